@@ -1,0 +1,11 @@
+# VRIX_SANITIZE=address builds everything with AddressSanitizer and UndefinedBehaviorSanitizer;
+# VRIX_SANITIZE=thread with ThreadSanitizer.
+if(VRIX_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(VRIX_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT VRIX_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "VRIX_SANITIZE must be empty, 'address' or 'thread'")
+endif()
