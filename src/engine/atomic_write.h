@@ -1,0 +1,14 @@
+#pragma once
+// Writing a whole output made in memory: the target either holds all the bytes or is left as
+// it was.
+
+#include <filesystem>
+#include <string_view>
+
+namespace vrix {
+
+// Writes the bytes to a temporary file in the target's folder, flushes it to disk and renames
+// it over the target. Throws ConversionError::cannotWrite; never leaves a partial file.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+} // namespace vrix

@@ -1,0 +1,261 @@
+#include "engine/image_pipeline.h"
+
+#include "engine/atomic_write.h"
+#include "engine/conversion_error.h"
+#include "platform/image/image_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vrix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double qualityFloor = 0.3;
+constexpr double qualityCeiling = 1.0;
+constexpr int maxPasses = 8;
+constexpr int bisectionSteps = 6;
+constexpr double minShrink = 0.35;
+constexpr double maxShrink = 0.9;
+constexpr int smallestSide = 48;
+constexpr long long loaderFloor = 16;
+
+long long targetSize(long long longest, const ImageOptions& options) {
+    switch (options.resizeMode) {
+    case ResizeMode::none:
+        return longest;
+    case ResizeMode::longestSide:
+        return std::min(longest, std::max<long long>(options.maxSide, loaderFloor));
+    case ResizeMode::percentage: {
+        const long long p = std::clamp(options.percentage, 1, 100);
+        const long long scaled = longest * p < 1600 ? loaderFloor : longest * p / 100;
+        return std::min(longest, scaled);
+    }
+    }
+    return longest;
+}
+
+// Writes the bytes at the reserved location; whatever a failed write left there is removed.
+void writeInPlace(const fs::path& output, const std::string& bytes) {
+    const int descriptor = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        throw ConversionError::cannotWrite();
+    std::string_view rest = bytes;
+    bool ok = true;
+    while (ok && !rest.empty()) {
+        const ssize_t written = ::write(descriptor, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            ok = false;
+        else
+            rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ok = (::close(descriptor) == 0) && ok;
+    if (!ok) {
+        std::error_code ignored;
+        fs::remove(output, ignored);
+        throw ConversionError::cannotWrite();
+    }
+}
+
+} // namespace
+
+LoadedImage loadImage(const fs::path& source, const ImageOptions& options) {
+    const auto opened = ImageSource::open(source);
+    if (!opened || opened->count() < 1)
+        throw ConversionError::cannotRead();
+
+    LoadedImage loaded;
+    loaded.properties = opened->properties();
+    const long long longest = std::max(loaded.properties.pixelWidth, loaded.properties.pixelHeight);
+    const long long target = targetSize(longest, options);
+
+    std::optional<Image> image;
+    if (target > 0)
+        image = opened->thumbnail(static_cast<int>(target));
+    if (!image)
+        image = opened->decodeFull();
+    if (!image)
+        throw ConversionError::cannotRead();
+
+    if (options.grayscale)
+        if (auto grey = redrawOverBackground(*image, options.background, BitmapSpace::gray))
+            image = std::move(grey);
+    loaded.image = std::move(*image);
+    return loaded;
+}
+
+std::optional<Image> redrawOverBackground(const Image& image, BackgroundColor background,
+                                          BitmapSpace space) {
+    return drawnOver(image, background == BackgroundColor::white ? 255 : 0, space);
+}
+
+std::optional<ImageType> imageType(OutputFormat format) {
+    switch (format) {
+    case OutputFormat::png:
+        return ImageType::png;
+    case OutputFormat::jpeg:
+        return ImageType::jpeg;
+    case OutputFormat::heic:
+        return ImageType::heic;
+    case OutputFormat::tiff:
+        return ImageType::tiff;
+    case OutputFormat::gif:
+        return ImageType::gif;
+    case OutputFormat::bmp:
+        return ImageType::bmp;
+    default:
+        return std::nullopt;
+    }
+}
+
+void addImage(const Image& image, ImageDestination& destination, OutputFormat format,
+              const ImageOptions& options, const ImageProperties* sourceProperties,
+              double quality) {
+    Image pixels = image;
+    if (needsOpaqueBackground(format) && image.hasAlpha())
+        if (auto flat = redrawOverBackground(image, options.background, BitmapSpace::rgb))
+            pixels = std::move(*flat);
+
+    ImageProperties written;
+    if (sourceProperties != nullptr && options.metadata != MetadataMode::removeAll) {
+        written.exif = sourceProperties->exif;
+        written.tiff = sourceProperties->tiff;
+        written.iptc = sourceProperties->iptc;
+        written.gps = sourceProperties->gps;
+        if (options.metadata == MetadataMode::removeLocation)
+            written.gps.reset();
+        if (written.tiff)
+            written.tiff->setInteger("Exif.Image.Orientation", 1);
+        if (written.exif) {
+            written.exif->remove("Exif.Photo.PixelXDimension");
+            written.exif->remove("Exif.Photo.PixelYDimension");
+        }
+    }
+    // The pixels are upright whatever the source said.
+    written.orientation = 1;
+
+    std::optional<double> lossy;
+    if (supportsQuality(format))
+        lossy = quality;
+    destination.addImage(pixels, std::move(written), lossy);
+}
+
+std::optional<Image> scaledImage(const Image& image, double factor) {
+    if (image.isNull() || !(factor > 0))
+        return std::nullopt;
+    const auto side = [factor](int length) {
+        return static_cast<int>(std::max(1.0, std::round(length * factor)));
+    };
+    return redrawn(image, side(image.width()), side(image.height()));
+}
+
+std::string encodeImage(const Image& image, OutputFormat format, const ImageOptions& options,
+                        const ImageProperties* properties, long long byteBudget,
+                        EncodeStats* stats) {
+    const auto type = imageType(format);
+    if (!type)
+        throw ConversionError::formatUnavailable(format);
+    EncodeStats local;
+    EncodeStats& counted = stats != nullptr ? *stats : local;
+    counted = {};
+
+    Image current = image;
+    const auto attempt = [&](double quality) {
+        ImageDestination destination(*type);
+        addImage(current, destination, format, options, properties, quality);
+        ++counted.attempts;
+        try {
+            return destination.finalize();
+        } catch (const ImageError&) {
+            throw ConversionError::cannotWrite();
+        }
+    };
+    const auto fits = [byteBudget](const std::string& bytes) {
+        return static_cast<long long>(bytes.size()) <= byteBudget;
+    };
+
+    const double q = std::clamp(options.quality, qualityFloor, qualityCeiling);
+    std::optional<std::string> best;
+    for (int pass = 1;; ++pass) {
+        counted.passes = pass;
+        std::string last;
+        if (supportsQuality(format)) {
+            last = attempt(q);
+            if (fits(last))
+                return last;
+            last = attempt(qualityFloor);
+            if (fits(last)) {
+                double low = qualityFloor;
+                double high = q;
+                std::string fitting = std::move(last);
+                for (int step = 0; step < bisectionSteps; ++step) {
+                    const double mid = (high + low) * 0.5;
+                    std::string bytes = attempt(mid);
+                    if (fits(bytes)) {
+                        fitting = std::move(bytes);
+                        low = mid;
+                    } else {
+                        high = mid;
+                    }
+                }
+                return fitting;
+            }
+        } else {
+            last = attempt(1.0);
+            if (fits(last))
+                return last;
+        }
+
+        const double lastSize = last.empty() ? 1.0 : static_cast<double>(last.size());
+        if (!best || last.size() < best->size())
+            best = std::move(last);
+        if (pass == maxPasses)
+            break;
+
+        const double factor = std::clamp(
+            0.95 * std::sqrt(static_cast<double>(byteBudget) / lastSize), minShrink, maxShrink);
+        auto next = scaledImage(current, factor);
+        if (!next || next->width() < smallestSide || next->height() < smallestSide)
+            break;
+        current = std::move(*next);
+    }
+    if (!best)
+        throw ConversionError::cannotWrite();
+    return *best;
+}
+
+void zaduravOmage(const fs::path& source, const fs::path& output, OutputFormat format,
+                  const ImageOptions& options) {
+    const LoadedImage loaded = loadImage(source, options);
+
+    if (!options.sizeLimitActive()) {
+        const auto type = imageType(format);
+        if (!type || !utType(format))
+            throw ConversionError::formatUnavailable(format);
+        ImageDestination destination(*type);
+        addImage(loaded.image, destination, format, options, &loaded.properties, options.quality);
+        std::string bytes;
+        try {
+            bytes = destination.finalize();
+        } catch (const ImageError&) {
+            std::error_code ignored;
+            fs::remove(output, ignored);
+            throw ConversionError::cannotWrite();
+        }
+        writeInPlace(output, bytes);
+        return;
+    }
+
+    const std::string bytes =
+        encodeImage(loaded.image, format, options, &loaded.properties, options.byteBudget());
+    writeFileAtomically(output, bytes);
+}
+
+} // namespace vrix

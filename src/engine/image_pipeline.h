@@ -1,0 +1,61 @@
+#pragma once
+// The raster side of the engine: loading at the size the options ask for, grey conversion,
+// flattening for formats without alpha, the metadata policy, and encoding into the six image
+// formats, straight or by a search over quality and scale that aims at a byte budget.
+
+#include "model/options.h"
+#include "model/output_format.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/image.h"
+#include "platform/image/image_destination.h"
+#include "platform/image/image_properties.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vrix {
+
+struct LoadedImage {
+    Image image;
+    ImageProperties properties; // of the source's first image; empty when it has none
+};
+
+// The source's first image at the size the resize options ask for, upright, grey when asked.
+// Throws ConversionError::cannotRead.
+LoadedImage loadImage(const std::filesystem::path& source, const ImageOptions& options);
+
+// The image drawn over the background in a bitmap of the given space without alpha.
+std::optional<Image> redrawOverBackground(const Image& image, BackgroundColor background,
+                                          BitmapSpace space);
+
+// The encoder type of a format; nothing for the formats that are not still images.
+std::optional<ImageType> imageType(OutputFormat format);
+
+// Adds the image with the properties the metadata policy keeps (orientation always 1) to the
+// destination; flattens it over the background first for formats without alpha.
+void addImage(const Image& image, ImageDestination& destination, OutputFormat format,
+              const ImageOptions& options, const ImageProperties* sourceProperties, double quality);
+
+// The image redrawn at factor times its size (each side rounded, at least 1 pixel).
+std::optional<Image> scaledImage(const Image& image, double factor);
+
+// How much work one encodeImage call did, for tests and benchmarks.
+struct EncodeStats {
+    int attempts = 0; // encodes made
+    int passes = 0;   // sizes tried
+};
+
+// The encoded bytes, as close under the byte budget as the search gets; when nothing fits, the
+// smallest bytes made. Throws ConversionError formatUnavailable or cannotWrite.
+std::string encodeImage(const Image& image, OutputFormat format, const ImageOptions& options,
+                        const ImageProperties* properties, long long byteBudget,
+                        EncodeStats* stats = nullptr);
+
+// The image-to-image conversion into an output location already reserved. Without a size limit
+// the output is written in place and removed when the write fails; with one it is written
+// atomically. Throws ConversionError.
+void zaduravOmage(const std::filesystem::path& source, const std::filesystem::path& output,
+                  OutputFormat format, const ImageOptions& options);
+
+} // namespace vrix

@@ -1,0 +1,94 @@
+#include "platform/image/image.h"
+
+#include <cstring>
+#include <exiv2/exiv2.hpp>
+#include <glib.h>
+#include <mutex>
+
+namespace vrix {
+
+namespace {
+
+void discardLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+void discardExiv2(int, const char*) {}
+
+} // namespace
+
+void initializeImaging() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (vips_init("vrix") != 0)
+            throw ImageError("libvips could not start");
+        // Warnings about damaged input are the file's problem, reported as its error; they
+        // must never reach the terminal.
+        g_log_set_handler("VIPS",
+                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                                      G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG |
+                                                      G_LOG_LEVEL_CRITICAL),
+                          discardLog, nullptr);
+        // A batch opens each file once: caching operations would only hold memory.
+        vips_cache_set_max(0);
+
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::LogMsg::setHandler(discardExiv2);
+        Exiv2::XmpParser::initialize();
+        Exiv2::enableBMFF(true);
+    });
+}
+
+Image Image::fromPixels(const unsigned char* data, int width, int height, int bands,
+                        std::size_t rowBytes) {
+    initializeImaging();
+    if (data == nullptr || width < 1 || height < 1 || bands < 1 || bands > 4)
+        throw ImageError("bad pixel buffer");
+    const std::size_t packed = static_cast<std::size_t>(width) * static_cast<std::size_t>(bands);
+    if (rowBytes == 0)
+        rowBytes = packed;
+    if (rowBytes < packed)
+        throw ImageError("bad row length");
+
+    std::vector<unsigned char> copy;
+    const unsigned char* start = data;
+    if (rowBytes != packed) {
+        copy.resize(packed * static_cast<std::size_t>(height));
+        for (int row = 0; row < height; ++row)
+            std::memcpy(copy.data() + packed * static_cast<std::size_t>(row),
+                        data + rowBytes * static_cast<std::size_t>(row), packed);
+        start = copy.data();
+    }
+    VipsImage* raw = vips_image_new_from_memory_copy(
+        start, packed * static_cast<std::size_t>(height), width, height, bands, VIPS_FORMAT_UCHAR);
+    if (raw == nullptr) {
+        vips_error_clear();
+        throw ImageError("cannot copy pixels");
+    }
+    vips::VImage image(raw, vips::STEAL);
+    try {
+        image = image.copy(vips::VImage::option()->set(
+            "interpretation", bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
+        return Image(image.copy_memory());
+    } catch (const vips::VError& error) {
+        vips_error_clear();
+        throw ImageError(error.what());
+    }
+}
+
+std::vector<unsigned char> Image::pixels() const {
+    if (isNull())
+        return {};
+    std::size_t size = 0;
+    void* memory = nullptr;
+    try {
+        memory = pixels_.write_to_memory(&size);
+    } catch (const vips::VError& error) {
+        vips_error_clear();
+        throw ImageError(error.what());
+    }
+    const auto* bytes = static_cast<const unsigned char*>(memory);
+    std::vector<unsigned char> result(bytes, bytes + size);
+    g_free(memory);
+    return result;
+}
+
+} // namespace vrix

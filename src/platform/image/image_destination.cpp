@@ -1,0 +1,212 @@
+#include "platform/image/image_destination.h"
+
+#include "platform/image/exiv2_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vrix {
+
+namespace {
+
+using vips::VImage;
+
+int qualityFactor(std::optional<double> quality) {
+    const double q = quality.value_or(0.85);
+    if (!(q == q)) // NaN
+        return 85;
+    return static_cast<int>(std::lround(std::clamp(q * 100.0, 1.0, 100.0)));
+}
+
+std::string takeBlob(VipsBlob* blob) {
+    if (blob == nullptr)
+        throw ImageError("encoder returned nothing");
+    std::size_t length = 0;
+    const void* data = vips_blob_get(blob, &length);
+    std::string bytes(static_cast<const char*>(data), length);
+    vips_area_unref(reinterpret_cast<VipsArea*>(blob));
+    return bytes;
+}
+
+void putLittle(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// Classic Windows bitmap: 40-byte info header, rows bottom-up padded to four bytes, 24-bit BGR
+// or 8-bit with a grey palette.
+std::string encodeBmp(const VImage& image) {
+    VImage pixels = image;
+    const bool grey = pixels.bands() <= 2;
+    const int colourBands = grey ? 1 : 3;
+    if (pixels.bands() > colourBands)
+        pixels = pixels.extract_band(0, VImage::option()->set("n", colourBands));
+    const std::uint32_t width = static_cast<std::uint32_t>(pixels.width());
+    const std::uint32_t height = static_cast<std::uint32_t>(pixels.height());
+    const std::uint64_t rowBytes = (std::uint64_t{width} * colourBands + 3) / 4 * 4;
+    const std::uint32_t paletteBytes = grey ? 256 * 4 : 0;
+    const std::uint64_t imageBytes = rowBytes * height;
+    const std::uint64_t fileBytes = 14 + 40 + paletteBytes + imageBytes;
+    if (fileBytes > 0xFFFFFFFFu)
+        throw ImageError("image too large for BMP");
+
+    std::size_t size = 0;
+    void* memory = pixels.write_to_memory(&size);
+    const auto* source = static_cast<const unsigned char*>(memory);
+
+    std::string out;
+    out.reserve(static_cast<std::size_t>(fileBytes));
+    out += "BM";
+    putLittle(out, static_cast<std::uint32_t>(fileBytes), 4);
+    putLittle(out, 0, 4);
+    putLittle(out, 14 + 40 + paletteBytes, 4);
+    putLittle(out, 40, 4);
+    putLittle(out, width, 4);
+    putLittle(out, height, 4);
+    putLittle(out, 1, 2);
+    putLittle(out, grey ? 8 : 24, 2);
+    putLittle(out, 0, 4); // no compression
+    putLittle(out, static_cast<std::uint32_t>(imageBytes), 4);
+    putLittle(out, 2835, 4); // 72 dpi
+    putLittle(out, 2835, 4);
+    putLittle(out, grey ? 256 : 0, 4);
+    putLittle(out, 0, 4);
+    if (grey)
+        for (std::uint32_t level = 0; level < 256; ++level)
+            putLittle(out, level | level << 8 | level << 16, 4);
+
+    const std::size_t packed = std::size_t{width} * static_cast<std::size_t>(colourBands);
+    std::string row(static_cast<std::size_t>(rowBytes), '\0');
+    for (std::uint32_t y = height; y-- > 0;) {
+        const unsigned char* line = source + packed * y;
+        if (grey) {
+            std::memcpy(row.data(), line, packed);
+        } else {
+            for (std::size_t x = 0; x < width; ++x) {
+                row[3 * x] = static_cast<char>(line[3 * x + 2]);
+                row[3 * x + 1] = static_cast<char>(line[3 * x + 1]);
+                row[3 * x + 2] = static_cast<char>(line[3 * x]);
+            }
+        }
+        out += row;
+    }
+    g_free(memory);
+    return out;
+}
+
+int freeBlob(void* data, void*) {
+    g_free(data);
+    return 0;
+}
+
+// The Exif block as HEIF carries it: "Exif\0\0" then the TIFF structure.
+std::string exifBlob(const Exiv2::ExifData& exif) {
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    std::string result("Exif\0\0", 6);
+    result.append(reinterpret_cast<const char*>(blob.data()), blob.size());
+    return result;
+}
+
+// Writes exactly the chosen metadata into encoded JPEG, PNG or TIFF bytes.
+std::string withMetadata(const std::string& encoded, const Exiv2::ExifData& exif,
+                         const Exiv2::IptcData& iptc) {
+    if (exif.empty() && iptc.empty())
+        return encoded;
+    try {
+        auto file = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(encoded.data()),
+                                              static_cast<long>(encoded.size()));
+        file->readMetadata();
+        file->setExifData(exif);
+        file->setIptcData(iptc);
+        file->writeMetadata();
+        Exiv2::BasicIo& io = file->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        const long size = static_cast<long>(io.size());
+        std::string result(static_cast<std::size_t>(size), '\0');
+        if (io.read(reinterpret_cast<Exiv2::byte*>(result.data()), size) != size)
+            throw ImageError("metadata could not be written");
+        return result;
+    } catch (const ImageError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw ImageError(std::string("metadata could not be written: ") + error.what());
+    }
+}
+
+std::string encodeHeic(VImage image, int q, const Exiv2::ExifData& exif) {
+    // A private copy: the Exif blob is attached to this image only.
+    image = image.copy();
+    for (const char* field : {"icc-profile-data", "xmp-data", "iptc-data", "exif-data"})
+        if (vips_image_get_typeof(image.get_image(), field) != 0)
+            image.remove(field);
+    const bool hasExif = !exif.empty();
+    if (hasExif) {
+        const std::string blob = exifBlob(exif);
+        void* copy = g_malloc(blob.size());
+        std::memcpy(copy, blob.data(), blob.size());
+        image.set("exif-data", freeBlob, copy, blob.size());
+    }
+    return takeBlob(
+        image.heifsave_buffer(VImage::option()
+                                  ->set("Q", q)
+                                  ->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC)
+                                  ->set("bitdepth", 8)
+                                  ->set("strip", !hasExif)));
+}
+
+} // namespace
+
+void ImageDestination::addImage(const Image& image, ImageProperties properties,
+                                std::optional<double> quality) {
+    image_ = image;
+    properties_ = std::move(properties);
+    quality_ = quality;
+    added_ = true;
+}
+
+std::string ImageDestination::finalize() const {
+    initializeImaging();
+    if (!added_ || image_.isNull())
+        throw ImageError("no image added");
+    try {
+        const VImage& image = image_.vips();
+        const Exiv2::ExifData exif = exifToWrite(properties_);
+        switch (type_) {
+        case ImageType::jpeg: {
+            VImage opaque = image;
+            if (image_.hasAlpha())
+                opaque = image.extract_band(0, VImage::option()->set("n", image.bands() - 1));
+            const std::string bytes = takeBlob(opaque.jpegsave_buffer(
+                VImage::option()->set("Q", qualityFactor(quality_))->set("strip", true)));
+            return withMetadata(bytes, exif, iptcToWrite(properties_));
+        }
+        case ImageType::png: {
+            const std::string bytes = takeBlob(
+                image.pngsave_buffer(VImage::option()->set("compression", 3)->set("strip", true)));
+            return withMetadata(bytes, exif, Exiv2::IptcData());
+        }
+        case ImageType::tiff: {
+            const std::string bytes = takeBlob(
+                image.tiffsave_buffer(VImage::option()
+                                          ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)
+                                          ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL)
+                                          ->set("strip", true)));
+            return withMetadata(bytes, exif, iptcToWrite(properties_));
+        }
+        case ImageType::heic:
+            return encodeHeic(image, qualityFactor(quality_), exif);
+        case ImageType::gif:
+            return takeBlob(image.gifsave_buffer(VImage::option()->set("strip", true)));
+        case ImageType::bmp:
+            return encodeBmp(image);
+        }
+    } catch (const vips::VError& error) {
+        vips_error_clear();
+        throw ImageError(error.what());
+    }
+    throw ImageError("unknown image type");
+}
+
+} // namespace vrix

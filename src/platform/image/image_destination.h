@@ -1,0 +1,37 @@
+#pragma once
+// An encoder for one image of one of the six still-image types, into memory or into a file.
+
+#include "platform/image/image.h"
+#include "platform/image/image_properties.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vrix {
+
+enum class ImageType { png, jpeg, heic, tiff, gif, bmp };
+
+class ImageDestination {
+public:
+    explicit ImageDestination(ImageType type) : type_(type) {}
+
+    ImageType type() const { return type_; }
+
+    // The image to write with exactly these properties: the Exif, TIFF, IPTC and GPS groups
+    // present are written (as far as the type holds them) and the orientation when it is
+    // above 0. quality (0 to 1) is used by JPEG and HEIC only.
+    void addImage(const Image& image, ImageProperties properties, std::optional<double> quality);
+
+    // Encodes the image added. Throws ImageError.
+    std::string finalize() const;
+
+private:
+    ImageType type_;
+    Image image_;
+    ImageProperties properties_;
+    std::optional<double> quality_;
+    bool added_ = false;
+};
+
+} // namespace vrix

@@ -1,0 +1,99 @@
+#include "platform/image/image_source.h"
+
+#include "platform/image/exiv2_data.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace vrix {
+
+namespace {
+
+// 8-bit grey or sRGB, alpha kept, as every image of this layer is.
+vips::VImage normalized(vips::VImage image) {
+    const VipsInterpretation interpretation = image.interpretation();
+    const bool grey =
+        interpretation == VIPS_INTERPRETATION_B_W || interpretation == VIPS_INTERPRETATION_GREY16;
+    const VipsInterpretation target = grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+    if (interpretation != target || image.format() != VIPS_FORMAT_UCHAR)
+        image = image.colourspace(target);
+    if (image.format() != VIPS_FORMAT_UCHAR)
+        image = image.cast(VIPS_FORMAT_UCHAR);
+    const int colourBands = grey ? 1 : 3;
+    const int wanted = colourBands + (image.has_alpha() ? 1 : 0);
+    if (image.bands() > wanted)
+        image = image.extract_band(0, vips::VImage::option()->set("n", wanted));
+    return image;
+}
+
+std::optional<Image> materialized(const std::function<vips::VImage()>& make) {
+    try {
+        return Image(normalized(make()).copy_memory());
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+}
+
+void readMetadata(const std::filesystem::path& location, ImageProperties& properties) {
+    try {
+        auto file = Exiv2::ImageFactory::open(location.string());
+        if (file.get() == nullptr)
+            return;
+        file->readMetadata();
+        splitMetadata(file->exifData(), file->iptcData(), properties);
+    } catch (const std::exception&) {
+        // No readable metadata: the image is still converted, without it.
+    }
+}
+
+} // namespace
+
+std::optional<ImageSource> ImageSource::open(const std::filesystem::path& location) {
+    initializeImaging();
+    ImageSource source;
+    source.location_ = location;
+    try {
+        // Reads the header only; the pixels are decoded later, at the size asked for.
+        const vips::VImage header = vips::VImage::new_from_file(
+            location.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        const long long pixels =
+            static_cast<long long>(header.width()) * static_cast<long long>(header.height());
+        if (pixels < 1 || pixels > maxPixels)
+            return std::nullopt;
+        source.properties_.pixelWidth = header.width();
+        source.properties_.pixelHeight = header.height();
+        int pages = 1;
+        if (vips_image_get_typeof(header.get_image(), "n-pages") != 0)
+            pages = std::max(1, header.get_int("n-pages"));
+        source.count_ = pages;
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    readMetadata(location, source.properties_);
+    return source;
+}
+
+std::optional<Image> ImageSource::thumbnail(int maxPixelSize) const {
+    if (maxPixelSize < 1)
+        return std::nullopt;
+    return materialized([&] {
+        return vips::VImage::thumbnail(location_.c_str(), maxPixelSize,
+                                       vips::VImage::option()
+                                           ->set("height", maxPixelSize)
+                                           ->set("size", VIPS_SIZE_DOWN)
+                                           ->set("fail_on", VIPS_FAIL_ON_ERROR));
+    });
+}
+
+std::optional<Image> ImageSource::decodeFull() const {
+    return materialized([&] {
+        return vips::VImage::new_from_file(location_.c_str(),
+                                           vips::VImage::option()
+                                               ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                               ->set("fail_on", VIPS_FAIL_ON_ERROR));
+    });
+}
+
+} // namespace vrix

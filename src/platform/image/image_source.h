@@ -1,0 +1,38 @@
+#pragma once
+// An image file opened for reading: how many images it holds, the properties of the first,
+// and its first image decoded either at a bounded size (upright) or in full as stored.
+
+#include "platform/image/image.h"
+#include "platform/image/image_properties.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace vrix {
+
+class ImageSource {
+public:
+    // Images whose header claims more pixels than this are refused before any decoding.
+    static constexpr long long maxPixels = 300'000'000;
+
+    // Nothing when the file cannot be opened, holds no image or claims too many pixels.
+    // Reads the header and the metadata only.
+    static std::optional<ImageSource> open(const std::filesystem::path& location);
+
+    int count() const { return count_; }
+    const ImageProperties& properties() const { return properties_; }
+
+    // The first image decoded straight at a size whose longest side is at most maxPixelSize
+    // (never enlarged), with the orientation applied, 8-bit grey or sRGB. Nothing on failure.
+    std::optional<Image> thumbnail(int maxPixelSize) const;
+
+    // The first image decoded in full as stored, without orientation. Nothing on failure.
+    std::optional<Image> decodeFull() const;
+
+private:
+    std::filesystem::path location_;
+    int count_ = 0;
+    ImageProperties properties_;
+};
+
+} // namespace vrix
