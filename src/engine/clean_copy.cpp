@@ -1,0 +1,202 @@
+#include "engine/clean_copy.h"
+
+#include "engine/atomic_write.h"
+#include "engine/conversion_error.h"
+#include "engine/image_pipeline.h"
+#include "model/file_kind.h"
+#include "platform/image/image_source.h"
+#include "platform/pdf/pdf_document.h"
+#include "platform/pdf/pdf_rewrite.h"
+
+#include <cerrno>
+#include <exiv2/exiv2.hpp>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace vrix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ImageOptions cleanImageOptions() {
+    ImageOptions options;
+    options.quality = 0.92;
+    options.resizeMode = ResizeMode::none;
+    options.maxSide = 2048;
+    options.percentage = 50;
+    options.grayscale = false;
+    options.metadata = MetadataMode::removeAll;
+    options.background = BackgroundColor::white;
+    options.pdfDPI = 150;
+    options.maxKB = 0;
+    return options;
+}
+
+bool hasKey(const std::optional<MetadataGroup>& group, std::string_view key) {
+    if (!group) {
+        return false;
+    }
+    for (const auto& present : group->keys()) {
+        if (present == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An XMP packet can hold authors, places and edit history as well as the other groups, so an
+// image that carries one is cleaned too.
+bool hasXmp(const fs::path& source) {
+    try {
+        auto image = Exiv2::ImageFactory::open(source.string());
+        if (!image) {
+            return false;
+        }
+        image->readMetadata();
+        return !image->xmpPacket().empty() || !image->xmpData().empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Creates the first free name of the pattern exclusively and returns it: the file now exists
+// (empty) and belongs to this copy.
+fs::path claimName(const fs::path& source, const fs::path& folder) {
+    const std::string stem = source.stem().string();
+    const std::string extension = source.extension().string(); // with its dot, or empty
+    std::error_code ec;
+    const fs::path sourcePath = fs::weakly_canonical(source, ec);
+    for (long long n = 1;; ++n) {
+        const fs::path candidate =
+            n == 1 ? folder / source.filename()
+                   : folder / (stem + " " + std::to_string(n) + extension);
+        if (fs::weakly_canonical(candidate, ec) == sourcePath || fs::exists(candidate, ec)) {
+            continue;
+        }
+        const int descriptor =
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            return candidate;
+        }
+        if (errno != EEXIST) {
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot create " + candidate.string());
+        }
+    }
+}
+
+// Copies the bytes beside the output and renames them over it, so the copy appears whole.
+void copyWhole(const fs::path& source, const fs::path& output) {
+    const fs::path temporary =
+        output.parent_path() / ("." + output.filename().string() + ".copy.tmp");
+    try {
+        fs::copy_file(source, temporary, fs::copy_options::overwrite_existing);
+        fs::rename(temporary, output);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
+    }
+}
+
+void cleanPDF(const fs::path& source, const fs::path& output) {
+    pdf::OpenError error = pdf::OpenError::none;
+    if (!pdf::PdfDocument::open(source, error)) {
+        if (error == pdf::OpenError::locked) {
+            throw ConversionError::locked();
+        }
+        throw ConversionError::cannotRead();
+    }
+    const auto resaved = pdf::resaveWithoutAttributes(source);
+    if (!resaved.bytes) {
+        throw ConversionError::cannotWrite();
+    }
+    writeFileAtomically(output, *resaved.bytes);
+}
+
+} // namespace
+
+OutputFormat sameImageFormat(const fs::path& source) {
+    const std::string extension = lowercaseExtension(source);
+    if (extension == "png") {
+        return OutputFormat::png;
+    }
+    if (extension == "heic" || extension == "heif") {
+        return OutputFormat::heic;
+    }
+    if (extension == "tif" || extension == "tiff") {
+        return OutputFormat::tiff;
+    }
+    if (extension == "gif") {
+        return OutputFormat::gif;
+    }
+    if (extension == "bmp") {
+        return OutputFormat::bmp;
+    }
+    return OutputFormat::jpeg;
+}
+
+bool imageNeedsCleaning(const fs::path& source) {
+    const auto image = ImageSource::open(source);
+    if (!image || image->properties().empty()) {
+        return true;
+    }
+    const ImageProperties& properties = image->properties();
+    if ((properties.gps && !properties.gps->empty()) ||
+        (properties.iptc && !properties.iptc->empty())) {
+        return true;
+    }
+    if (properties.exif) {
+        for (const auto& key : properties.exif->keys()) {
+            if (key != "Exif.Photo.PixelXDimension" && key != "Exif.Photo.PixelYDimension" &&
+                key != "Exif.Photo.ColorSpace") {
+                return true;
+            }
+        }
+    }
+    for (const char* key : {"Exif.Image.Make", "Exif.Image.Model", "Exif.Image.DateTime",
+                            "Exif.Image.Software", "Exif.Image.Artist"}) {
+        if (hasKey(properties.tiff, key)) {
+            return true;
+        }
+    }
+    if (properties.orientation != 0 && properties.orientation != 1) {
+        return true;
+    }
+    return hasXmp(source);
+}
+
+fs::path cleanCopy(const fs::path& source, const fs::path& folder) {
+    fs::create_directories(folder);
+    const fs::path output = claimName(source, folder);
+    try {
+        switch (fileKind(source)) {
+        case FileKind::pdf:
+            cleanPDF(source, output);
+            break;
+        case FileKind::image:
+            if (imageNeedsCleaning(source)) {
+                zaduravOmage(source, output, sameImageFormat(source), cleanImageOptions());
+                break;
+            }
+            copyWhole(source, output);
+            break;
+        default:
+            copyWhole(source, output);
+            break;
+        }
+    } catch (...) {
+        // The claimed name was created empty by this copy; it must not stay behind.
+        std::error_code ignored;
+        if (fs::exists(output, ignored) && fs::file_size(output, ignored) == 0) {
+            fs::remove(output, ignored);
+        }
+        throw;
+    }
+    return output;
+}
+
+} // namespace vrix

@@ -1,0 +1,27 @@
+#pragma once
+// Clean copies: the file under its own name and format, without identifying data. Images with
+// location, camera, date, author or other descriptive metadata are re-encoded without it; PDFs
+// are re-saved without their document attributes; everything else is copied byte for byte.
+
+#include "model/output_format.h"
+
+#include <filesystem>
+
+namespace vrix {
+
+// Writes the clean copy of source into folder (created when missing) and returns its location:
+// the source's own file name, or "<name> 2.<ext>", "<name> 3.<ext>", ... when taken. The name is
+// claimed by creating the file exclusively, so concurrent copies never share a name. Throws
+// ConversionError for unreadable or protected PDFs and failed re-encodes, and the system's
+// error (std::filesystem::filesystem_error, std::system_error) when the folder cannot be made or
+// a plain copy fails.
+std::filesystem::path cleanCopy(const std::filesystem::path& source,
+                                const std::filesystem::path& folder);
+
+// True when the image holds data worth removing, or its properties cannot be read.
+bool imageNeedsCleaning(const std::filesystem::path& source);
+
+// The image format that keeps the source's own format, by its extension; jpeg for the rest.
+OutputFormat sameImageFormat(const std::filesystem::path& source);
+
+} // namespace vrix

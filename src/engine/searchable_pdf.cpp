@@ -1,0 +1,240 @@
+#include "engine/searchable_pdf.h"
+
+#include "engine/conversion_error.h"
+#include "engine/image_pipeline.h"
+#include "platform/pdf/page_image.h"
+#include "platform/pdf/pdf_document.h"
+#include "platform/pdf/pdf_rewrite.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace vrix::SearchablePDF {
+
+namespace {
+
+constexpr double a4Width = 595.28;
+constexpr double a4Height = 841.89;
+const std::string textFont = "Helvetica";
+
+std::unique_ptr<pdf::PdfDocument> openSource(const std::filesystem::path& source) {
+    pdf::OpenError error = pdf::OpenError::none;
+    auto document = pdf::PdfDocument::open(source, error);
+    if (!document) {
+        if (error == pdf::OpenError::locked) {
+            throw ConversionError::locked();
+        }
+        throw ConversionError::cannotRead();
+    }
+    if (document->pageCount() < 1) {
+        throw ConversionError::cannotRead();
+    }
+    return document;
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The text lines of an unrotated page, in the output page's coordinates.
+std::vector<Line> pageLines(const pdf::PdfDocument& document, int index) {
+    std::vector<Line> lines;
+    if (!document.hasPage(index) || document.rotation(index) % 360 != 0) {
+        return lines;
+    }
+    const auto crop = document.cropBox(index);
+    if (!crop) {
+        return lines;
+    }
+    // The text layer's bounds are measured down from the crop box's top edge.
+    for (auto& line : document.textLines(index)) {
+        lines.push_back({std::move(line.text), line.bounds.x,
+                         crop->height - line.bounds.y - line.bounds.height, line.bounds.width,
+                         line.bounds.height});
+    }
+    return lines;
+}
+
+std::string encodeJpeg(const Image& image, double quality) {
+    const auto type = imageType(OutputFormat::jpeg);
+    if (!type) {
+        throw ConversionError::formatUnavailable("JPG");
+    }
+    ImageOptions options;
+    options.metadata = MetadataMode::removeAll;
+    options.background = BackgroundColor::white;
+    try {
+        ImageDestination destination(*type);
+        addImage(image, destination, OutputFormat::jpeg, options, nullptr, quality);
+        return destination.finalize();
+    } catch (const ImageError&) {
+        throw ConversionError::cannotWrite();
+    }
+}
+
+// Renders one page at dpi and encodes it once per quality, appending to each quality's list.
+void addPageImages(const pdf::PdfDocument& document, int index, const Rung& rung,
+                   const ImageOptions& options, const std::vector<Line>& lines,
+                   std::vector<std::vector<Page>>& lists) {
+    const auto size = document.displaySize(index);
+    if (!size) {
+        return;
+    }
+    const double scale = rung.dpi / 72.0;
+    const double width = std::max(1.0, std::ceil(size->first * scale));
+    const double height = std::max(1.0, std::ceil(size->second * scale));
+    // A page too large to hold as a bitmap is refused rather than allocated.
+    if (!std::isfinite(width) || !std::isfinite(height) ||
+        !pdf::PageBitmap::fits(static_cast<long long>(std::min(width, 1e12)),
+                               static_cast<long long>(std::min(height, 1e12)))) {
+        throw ConversionError::cannotWrite();
+    }
+    auto bitmap =
+        document.render(index, scale, static_cast<int>(width), static_cast<int>(height));
+    if (!bitmap) {
+        throw ConversionError::cannotWrite();
+    }
+    auto image = pdf::pageImage(std::move(*bitmap));
+    if (!image) {
+        throw ConversionError::cannotWrite();
+    }
+    if (options.grayscale) {
+        if (auto grey = redrawOverBackground(*image, BackgroundColor::white, BitmapSpace::gray)) {
+            image = std::move(grey);
+        }
+    }
+    for (std::size_t q = 0; q < rung.qualities.size(); ++q) {
+        lists[q].push_back({encodeJpeg(*image, rung.qualities[q]), size->first, size->second, lines});
+    }
+}
+
+std::optional<std::string> quickPath(const std::filesystem::path& source, long long limit) {
+    const auto resaved = pdf::resaveWithoutAttributes(source);
+    if (resaved.opened) {
+        if (resaved.bytes && static_cast<long long>(resaved.bytes->size()) <= limit) {
+            return resaved.bytes;
+        }
+        return readWholeFile(source);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const std::vector<Rung>& ladder() {
+    static const std::vector<Rung> rungs{
+        {150, {0.75, 0.55, 0.4}}, {110, {0.55, 0.4}}, {85, {0.45, 0.32}},
+        {66, {0.35, 0.25}},       {50, {0.25}},
+    };
+    return rungs;
+}
+
+std::string compress(const std::filesystem::path& source, long long limit,
+                     const ImageOptions& options, Trace* trace) {
+    const auto document = openSource(source);
+    const int pageCount = document->pageCount();
+
+    std::error_code ec;
+    const auto fileSize = std::filesystem::file_size(source, ec);
+    const bool quick = ec ? limit == LLONG_MAX : fileSize <= static_cast<std::uintmax_t>(limit);
+    if (quick) {
+        if (auto bytes = quickPath(source, limit)) {
+            if (trace) {
+                trace->quickPath = true;
+            }
+            return std::move(*bytes);
+        }
+    }
+
+    std::vector<std::vector<Line>> text(pageCount);
+    for (int index = 0; index < pageCount; ++index) {
+        text[index] = pageLines(*document, index);
+    }
+
+    std::optional<std::string> candidate;
+    for (const Rung& rung : ladder()) {
+        std::vector<std::vector<Page>> lists(rung.qualities.size());
+        for (int index = 0; index < pageCount; ++index) {
+            if (document->hasPage(index)) {
+                addPageImages(*document, index, rung, options, text[index], lists);
+            }
+        }
+        for (std::size_t q = 0; q < lists.size(); ++q) {
+            const auto& pages = lists[q];
+            if (pages.empty()) {
+                continue;
+            }
+            long long jpegBytes = 0;
+            for (const auto& page : pages) {
+                jpegBytes += static_cast<long long>(page.jpeg.size());
+            }
+            if (jpegBytes > limit && candidate) {
+                continue;
+            }
+            std::string pdf = makePDF(pages);
+            const auto pdfBytes = static_cast<long long>(pdf.size());
+            if (trace) {
+                trace->built.push_back({rung.dpi, rung.qualities[q], jpegBytes, pdfBytes});
+            }
+            if (pdfBytes <= limit) {
+                return pdf;
+            }
+            if (!candidate || pdf.size() < candidate->size()) {
+                candidate = std::move(pdf);
+            }
+        }
+    }
+    if (!candidate) {
+        throw ConversionError::cannotWrite();
+    }
+    return std::move(*candidate);
+}
+
+std::string makePDF(const std::vector<Page>& pages) {
+    const double defaultWidth = pages.empty() ? a4Width : pages.front().width;
+    const double defaultHeight = pages.empty() ? a4Height : pages.front().height;
+    pdf::ImagePdfWriter writer(defaultWidth, defaultHeight);
+    if (!writer.ok()) {
+        throw ConversionError::cannotWrite();
+    }
+    for (const auto& page : pages) {
+        writer.beginPage(page.width, page.height);
+        // Bytes that are not a JPEG leave the page without an image.
+        writer.drawJpeg(page.jpeg, 0, 0, page.width, page.height);
+        drawInvisibleText(page.lines, writer);
+        writer.endPage();
+    }
+    auto bytes = writer.finish(true);
+    if (!bytes) {
+        throw ConversionError::cannotWrite();
+    }
+    return std::move(*bytes);
+}
+
+void drawInvisibleText(const std::vector<Line>& lines, pdf::ImagePdfWriter& writer) {
+    for (const auto& line : lines) {
+        if (!(line.width > 1 && line.height > 1)) {
+            continue;
+        }
+        const double size = std::max(0.82 * line.height, 1.0);
+        const double measured = writer.textWidth(line.text, textFont, size);
+        if (measured > 0) {
+            writer.drawText(line.text, textFont, size, line.x, line.y + 0.18 * line.height,
+                            line.width / measured);
+        }
+    }
+}
+
+} // namespace vrix::SearchablePDF

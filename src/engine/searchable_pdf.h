@@ -1,0 +1,66 @@
+#pragma once
+// The PDF output of a PDF source. Without a size limit, or when the source already fits, the
+// document is re-saved without its attributes. Otherwise it is rebuilt from page images at
+// falling resolutions and JPEG qualities until it fits, with each page's text laid over its
+// image as invisible text, so the lighter PDF stays searchable and selectable.
+
+#include "model/options.h"
+#include "platform/pdf/image_pdf_writer.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vrix::SearchablePDF {
+
+// One line of text; rect is in the output page's points, origin at the lower left.
+struct Line {
+    std::string text;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// One output page: its image as JPEG bytes, its size in points, its text.
+struct Page {
+    std::string jpeg;
+    double width = 0;
+    double height = 0;
+    std::vector<Line> lines;
+};
+
+struct Rung {
+    int dpi;
+    std::vector<double> qualities;
+};
+
+// The resolutions and qualities tried, in order.
+const std::vector<Rung>& ladder();
+
+// What one compress call did, for tests and measurements.
+struct Trace {
+    struct Built {
+        int dpi;
+        double quality;
+        long long jpegBytes; // the page images' total
+        long long pdfBytes;
+    };
+    bool quickPath = false;
+    std::vector<Built> built; // every PDF built on the full path, in order
+};
+
+// The bytes of the output PDF. limit is in bytes (LLONG_MAX for no limit); of the options only
+// grayscale is used. When no PDF fits, the smallest one built is returned. Throws
+// ConversionError cannotRead, locked, formatUnavailable or cannotWrite.
+std::string compress(const std::filesystem::path& source, long long limit,
+                     const ImageOptions& options, Trace* trace = nullptr);
+
+// A PDF of the pages: each image over its whole page, the text invisible above it.
+// Throws ConversionError::cannotWrite.
+std::string makePDF(const std::vector<Page>& pages);
+
+// Draws the lines as text stretched to each line's width, in the writer's current page.
+void drawInvisibleText(const std::vector<Line>& lines, pdf::ImagePdfWriter& writer);
+
+} // namespace vrix::SearchablePDF
