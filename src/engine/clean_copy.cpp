@@ -51,7 +51,7 @@ bool hasKey(const std::optional<MetadataGroup>& group, std::string_view key) {
 bool hasXmp(const fs::path& source) {
     try {
         auto image = Exiv2::ImageFactory::open(source.string());
-        if (!image) {
+        if (image.get() == nullptr) {
             return false;
         }
         image->readMetadata();
@@ -69,9 +69,8 @@ fs::path claimName(const fs::path& source, const fs::path& folder) {
     std::error_code ec;
     const fs::path sourcePath = fs::weakly_canonical(source, ec);
     for (long long n = 1;; ++n) {
-        const fs::path candidate =
-            n == 1 ? folder / source.filename()
-                   : folder / (stem + " " + std::to_string(n) + extension);
+        const fs::path candidate = n == 1 ? folder / source.filename()
+                                          : folder / (stem + " " + std::to_string(n) + extension);
         if (fs::weakly_canonical(candidate, ec) == sourcePath || fs::exists(candidate, ec)) {
             continue;
         }
@@ -90,8 +89,10 @@ fs::path claimName(const fs::path& source, const fs::path& folder) {
 
 // Copies the bytes beside the output and renames them over it, so the copy appears whole.
 void copyWhole(const fs::path& source, const fs::path& output) {
-    const fs::path temporary =
-        output.parent_path() / ("." + output.filename().string() + ".copy.tmp");
+    std::string hidden = ".";
+    hidden += output.filename().string();
+    hidden += ".copy.tmp";
+    const fs::path temporary = output.parent_path() / hidden;
     try {
         fs::copy_file(source, temporary, fs::copy_options::overwrite_existing);
         fs::rename(temporary, output);

@@ -48,7 +48,7 @@ std::unique_ptr<pdf::PdfDocument> openPDFDocument(const std::filesystem::path& s
 }
 
 std::string pdfText(const std::filesystem::path& source) {
-    return openPDFDocument(source)->fullText();
+    return openWithPages(source)->fullText();
 }
 
 std::vector<std::filesystem::path> convertPDFToImages(const std::filesystem::path& source,
@@ -72,8 +72,8 @@ std::vector<std::filesystem::path> convertPDFToImages(const std::filesystem::pat
         if (width < 1 || height < 1 || !pdf::PageBitmap::fits(width, height)) {
             continue;
         }
-        auto bitmap = document->render(index, scale, static_cast<int>(width),
-                                       static_cast<int>(height));
+        auto bitmap =
+            document->render(index, scale, static_cast<int>(width), static_cast<int>(height));
         if (!bitmap) {
             continue;
         }
@@ -82,14 +82,16 @@ std::vector<std::filesystem::path> convertPDFToImages(const std::filesystem::pat
             throw ConversionError::cannotWrite();
         }
         if (imageOptions.grayscale) {
-            if (auto grey = redrawOverBackground(*image, BackgroundColor::white, BitmapSpace::gray)) {
+            if (auto grey =
+                    redrawOverBackground(*image, BackgroundColor::white, BitmapSpace::gray)) {
                 image = std::move(grey);
             }
         }
 
         std::string baseName = stem + outputOptions.suffix;
         if (pageCount > 1) {
-            baseName += "-" + std::to_string(index + 1);
+            baseName += '-';
+            baseName += std::to_string(index + 1);
         }
         const auto folder = outputFolder(source, outputOptions);
         const auto location = PathReservations::shared().reserve(

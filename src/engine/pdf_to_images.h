@@ -25,7 +25,7 @@ std::vector<std::filesystem::path> convertPDFToImages(const std::filesystem::pat
 std::unique_ptr<pdf::PdfDocument> openPDFDocument(const std::filesystem::path& source);
 
 // The whole text of a PDF, pages separated by newlines; empty when it has none. Throws as
-// openPDFDocument.
+// openPDFDocument, and cannotRead for a document without pages.
 std::string pdfText(const std::filesystem::path& source);
 
 } // namespace vrix

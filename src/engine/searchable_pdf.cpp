@@ -10,7 +10,6 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace vrix::SearchablePDF {
@@ -37,12 +36,14 @@ std::unique_ptr<pdf::PdfDocument> openSource(const std::filesystem::path& source
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    if (ec || !in) {
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    std::string bytes(size, '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) {
         return std::nullopt;
     }
     return bytes;
@@ -101,8 +102,7 @@ void addPageImages(const pdf::PdfDocument& document, int index, const Rung& rung
                                static_cast<long long>(std::min(height, 1e12)))) {
         throw ConversionError::cannotWrite();
     }
-    auto bitmap =
-        document.render(index, scale, static_cast<int>(width), static_cast<int>(height));
+    auto bitmap = document.render(index, scale, static_cast<int>(width), static_cast<int>(height));
     if (!bitmap) {
         throw ConversionError::cannotWrite();
     }
@@ -116,7 +116,8 @@ void addPageImages(const pdf::PdfDocument& document, int index, const Rung& rung
         }
     }
     for (std::size_t q = 0; q < rung.qualities.size(); ++q) {
-        lists[q].push_back({encodeJpeg(*image, rung.qualities[q]), size->first, size->second, lines});
+        lists[q].push_back(
+            {encodeJpeg(*image, rung.qualities[q]), size->first, size->second, lines});
     }
 }
 

@@ -4,10 +4,9 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <pango/pangocairo.h>
-
 #include <cstdint>
 #include <cstring>
+#include <pango/pangocairo.h>
 
 namespace vrix::pdf {
 
@@ -35,8 +34,8 @@ std::optional<JpegInfo> readJpegInfo(std::string_view jpeg) {
         if (length < 2 || position + 2 + length > size) {
             return std::nullopt;
         }
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                           marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (length < 8) {
                 return std::nullopt;
@@ -67,7 +66,9 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
-void freeOwnedBytes(void* data) { delete static_cast<std::string*>(data); }
+void freeOwnedBytes(void* data) {
+    delete static_cast<std::string*>(data);
+}
 
 } // namespace
 
@@ -142,8 +143,7 @@ bool ImagePdfWriter::drawJpeg(std::string_view jpeg, double x, double y, double 
     auto* owned = new std::string(jpeg);
     if (cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_JPEG,
                                     reinterpret_cast<const unsigned char*>(owned->data()),
-                                    owned->size(), freeOwnedBytes,
-                                    owned) != CAIRO_STATUS_SUCCESS) {
+                                    owned->size(), freeOwnedBytes, owned) != CAIRO_STATUS_SUCCESS) {
         delete owned;
         cairo_surface_destroy(image);
         return false;

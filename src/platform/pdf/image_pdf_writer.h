@@ -40,8 +40,8 @@ public:
     double textWidth(std::string_view text, const std::string& family, double size);
     // Draws a single line with its baseline starting at (x, y), stretched horizontally by
     // xScale.
-    void drawText(std::string_view text, const std::string& family, double size, double x,
-                  double y, double xScale);
+    void drawText(std::string_view text, const std::string& family, double size, double x, double y,
+                  double xScale);
     void endPage();
 
     // Closes the document. With invisibleText every text object is set to render mode 3.

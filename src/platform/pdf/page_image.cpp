@@ -1,8 +1,7 @@
 #include "platform/pdf/page_image.h"
 
-#include <cairo.h>
-
 #include <bit>
+#include <cairo.h>
 
 namespace vrix::pdf {
 
@@ -24,8 +23,8 @@ std::optional<Image> pageImage(PageBitmap&& bitmap) {
         return std::nullopt;
     }
     const std::size_t size = static_cast<std::size_t>(bitmap.stride()) * height;
-    VipsImage* wrapped = vips_image_new_from_memory(bitmap.data(), size, width, height, 4,
-                                                    VIPS_FORMAT_UCHAR);
+    VipsImage* wrapped =
+        vips_image_new_from_memory(bitmap.data(), size, width, height, 4, VIPS_FORMAT_UCHAR);
     if (!wrapped) {
         vips_error_clear();
         return std::nullopt;
@@ -35,8 +34,8 @@ std::optional<Image> pageImage(PageBitmap&& bitmap) {
     try {
         vips::VImage memory(wrapped); // takes the reference
         // Cairo keeps blue, green, red, unused in memory on little-endian machines.
-        vips::VImage rgb = memory.extract_band(2).bandjoin(
-            {memory.extract_band(1), memory.extract_band(0)});
+        vips::VImage rgb = vips::VImage::bandjoin(std::vector<vips::VImage>{
+            memory.extract_band(2), memory.extract_band(1), memory.extract_band(0)});
         rgb = rgb.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
         return Image(rgb);
     } catch (const vips::VError&) {

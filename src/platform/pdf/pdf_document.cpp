@@ -2,13 +2,12 @@
 
 #include "platform/pdf/quiet_logs.h"
 
+#include <algorithm>
 #include <cairo.h>
+#include <cmath>
 #include <poppler.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
-
-#include <algorithm>
-#include <cmath>
 
 namespace vrix::pdf {
 
@@ -83,9 +82,13 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const std::filesystem::path& file
     return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
 }
 
-int PdfDocument::pageCount() const { return poppler_document_get_n_pages(impl_->document); }
+int PdfDocument::pageCount() const {
+    return poppler_document_get_n_pages(impl_->document);
+}
 
-bool PdfDocument::hasPage(int index) const { return impl_->page(index) != nullptr; }
+bool PdfDocument::hasPage(int index) const {
+    return impl_->page(index) != nullptr;
+}
 
 std::optional<Rect> PdfDocument::cropBox(int index) const {
     const auto page = impl_->page(index);

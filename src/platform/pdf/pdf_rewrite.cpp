@@ -3,14 +3,13 @@
 
 #include "platform/pdf/pdf_rewrite.h"
 
+#include <memory>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-
-#include <memory>
 
 namespace vrix::pdf {
 

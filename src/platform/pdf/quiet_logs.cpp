@@ -1,9 +1,8 @@
 #include "platform/pdf/quiet_logs.h"
 
 #include <glib.h>
-#include <poppler/cpp/poppler-global.h>
-
 #include <mutex>
+#include <poppler/cpp/poppler-global.h>
 
 namespace vrix::pdf {
 
@@ -17,10 +16,10 @@ void dropPopplerMessage(const std::string&, void*) {}
 void silencePdfLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
-        g_log_set_handler("Poppler",
-                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL |
-                                                      G_LOG_FLAG_RECURSION),
-                          dropGlibMessage, nullptr);
+        g_log_set_handler(
+            "Poppler",
+            static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+            dropGlibMessage, nullptr);
         poppler::set_debug_error_function(dropPopplerMessage, nullptr);
     });
 }

@@ -1,0 +1,265 @@
+#include "engine/conversion_error.h"
+#include "engine/output_paths.h"
+#include "engine/pdf_to_images.h"
+#include "support/pdf_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <vips/vips8>
+
+namespace vrix {
+namespace {
+
+using namespace vrix::fixtures;
+using vips::VImage;
+
+std::vector<std::string> names(const std::vector<fs::path>& files) {
+    std::vector<std::string> result;
+    for (const auto& file : files) {
+        result.push_back(file.filename().string());
+    }
+    return result;
+}
+
+ConversionError::Kind errorOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const ConversionError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no ConversionError";
+    return ConversionError::Kind::incompatible;
+}
+
+FixturePage textPage(const std::string& text) {
+    FixturePage page;
+    page.texts.push_back({text, 72, 144, 28});
+    page.texts.push_back({"The quick brown fox jumps over the lazy dog", 72, 300, 14});
+    page.blackBoxes.push_back({72, 400, 200, 100});
+    return page;
+}
+
+TEST(PdfToImages, NamesCarryThePageNumberOnlyForSeveralPages) {
+    struct Case {
+        int pages;
+        std::string suffix;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {1, "", {"Report.png"}},
+        {2, "", {"Report-1.png", "Report-2.png"}},
+        {2, "-web", {"Report-web-1.png", "Report-web-2.png"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir / "Report.pdf", makePdf(std::vector<FixturePage>(c.pages, textPage("x"))));
+        ImageOptions image;
+        image.pdfDPI = 36;
+        OutputOptions output;
+        output.suffix = c.suffix;
+        const auto files = convertPDFToImages(dir / "Report.pdf", OutputFormat::png, image, output);
+        EXPECT_EQ(names(files), c.expected);
+        for (const auto& file : files) {
+            EXPECT_TRUE(fs::exists(file));
+            EXPECT_EQ(file.parent_path(), dir.path());
+        }
+    }
+}
+
+TEST(PdfToImages, PixelSizeFollowsTheResolutionWithAFloorOf36) {
+    TempDir dir;
+    writeFile(dir / "a4.pdf", makePdf({FixturePage{}}));
+    struct Case {
+        int dpi;
+        int width;
+        int height;
+    };
+    for (const Case c : {Case{72, 596, 842}, Case{150, 1241, 1754}, Case{10, 298, 421}}) {
+        ImageOptions image;
+        image.pdfDPI = c.dpi;
+        OutputOptions output;
+        output.conflict = ConflictPolicy::overwrite;
+        PathReservations::shared().clear();
+        const auto files = convertPDFToImages(dir / "a4.pdf", OutputFormat::png, image, output);
+        ASSERT_EQ(files.size(), 1u);
+        const VImage png = VImage::new_from_file(files[0].c_str());
+        EXPECT_EQ(png.width(), c.width) << c.dpi;
+        EXPECT_EQ(png.height(), c.height) << c.dpi;
+        EXPECT_EQ(png.bands(), 3);
+    }
+}
+
+TEST(PdfToImages, QuarterTurnsGiveLandscapeBitmapsWithUprightContent) {
+    TempDir dir;
+    FixturePage page;
+    page.width = 200;
+    page.height = 400;
+    page.blackBoxes.push_back({0, 0, 100, 100}); // top-left corner of the upright page
+    writeFile(dir / "turned.pdf", editPdf(makePdf({page, page, page}), [](QPDF& pdf) {
+                  setRotation(pdf, 0, 90);
+                  setRotation(pdf, 1, 180);
+                  setRotation(pdf, 2, 270);
+              }));
+    ImageOptions image;
+    image.pdfDPI = 72;
+    const auto files = convertPDFToImages(dir / "turned.pdf", OutputFormat::png, image, {});
+    ASSERT_EQ(files.size(), 3u);
+    const int widths[] = {400, 200, 400};
+    // Where the black corner lands when the page is shown turned: top right, bottom right,
+    // bottom left.
+    const std::pair<int, int> corner[] = {{350, 50}, {150, 350}, {50, 150}};
+    for (int i = 0; i < 3; ++i) {
+        const VImage png = VImage::new_from_file(files[i].c_str());
+        EXPECT_EQ(png.width(), widths[i]) << i;
+        EXPECT_EQ(png.height(), 600 - widths[i]) << i;
+        EXPECT_LT(png.getpoint(corner[i].first, corner[i].second)[0], 10) << i;
+        EXPECT_GT(png.getpoint(png.width() / 2, png.height() / 2)[0], 245) << i;
+    }
+}
+
+TEST(PdfToImages, PagesThatCannotBeRenderedLeaveGapsInTheNumbering) {
+    TempDir dir;
+    writeFile(dir / "Doc.pdf",
+              editPdf(makePdf({FixturePage{}, FixturePage{}, FixturePage{}, FixturePage{}}),
+                      [](QPDF& pdf) {
+                          setCropBox(pdf, 1, 100, 100, 100, 300); // empty
+                          setAbsurdSize(pdf, 3);
+                      }));
+    ImageOptions image;
+    image.pdfDPI = 36;
+    const auto files = convertPDFToImages(dir / "Doc.pdf", OutputFormat::jpeg, image, {});
+    EXPECT_EQ(names(files), (std::vector<std::string>{"Doc-1.jpg", "Doc-3.jpg"}));
+    EXPECT_FALSE(fs::exists(dir / "Doc-2.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "Doc-4.jpg"));
+
+    // When no page can be rendered at all, the source is unreadable.
+    writeFile(dir / "None.pdf",
+              editPdf(makePdf({FixturePage{}}), [](QPDF& pdf) { setAbsurdSize(pdf, 0); }));
+    EXPECT_EQ(errorOf([&] { convertPDFToImages(dir / "None.pdf", OutputFormat::png, image, {}); }),
+              ConversionError::Kind::cannotRead);
+}
+
+TEST(PdfToImages, GreyPagesAreSingleChannel) {
+    TempDir dir;
+    writeFile(dir / "grey.pdf", makePdf({textPage("Grigio")}));
+    ImageOptions image;
+    image.pdfDPI = 36;
+    image.grayscale = true;
+    for (const auto format : {OutputFormat::png, OutputFormat::jpeg}) {
+        const auto files = convertPDFToImages(dir / "grey.pdf", format, image, {});
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(VImage::new_from_file(files[0].c_str()).bands(), 1);
+    }
+}
+
+TEST(PdfToImages, SizeLimitHoldsForEveryPage) {
+    TempDir dir;
+    FixturePage photo;
+    photo.noisePixels = 600;
+    photo.noiseSeed = 7;
+    writeFile(dir / "photos.pdf", makePdf({photo, photo}));
+    ImageOptions image;
+    image.maxKB = 60;
+    const auto files = convertPDFToImages(dir / "photos.pdf", OutputFormat::jpeg, image, {});
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& file : files) {
+        EXPECT_LE(fs::file_size(file), 60u * 1024);
+        EXPECT_GT(fs::file_size(file), 10u * 1024);
+    }
+}
+
+TEST(PdfToImages, SkipPolicyStopsAtATakenName) {
+    TempDir dir;
+    writeFile(dir / "Doc.pdf", makePdf({FixturePage{}, FixturePage{}}));
+    writeFile(dir / "Doc-1.png", "already here");
+    ImageOptions image;
+    image.pdfDPI = 36;
+    OutputOptions output;
+    output.conflict = ConflictPolicy::skip;
+    try {
+        convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, output);
+        FAIL() << "not skipped";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(error.kind(), ConversionError::Kind::skipped);
+        EXPECT_EQ(error.errorDescription(), "Esiste già “Doc-1.png”");
+    }
+    EXPECT_EQ(readFile(dir / "Doc-1.png"), "already here");
+    EXPECT_FALSE(fs::exists(dir / "Doc-2.png"));
+}
+
+TEST(PdfToImages, BadSourcesFailWithTheirError) {
+    TempDir dir;
+    const std::string plain = makePdf({textPage("Segreto")});
+    writeFile(dir / "plain.pdf", plain);
+    ASSERT_TRUE(encrypt(dir / "plain.pdf", dir / "locked.pdf", "user", "owner"));
+    ASSERT_TRUE(encrypt(dir / "plain.pdf", dir / "owner.pdf", "", "owner"));
+    writeFile(dir / "garbage.pdf", "garbage, not a PDF");
+    writeFile(dir / "truncated.pdf", plain.substr(0, plain.size() / 3));
+    writeFile(dir / "empty.pdf", editPdf(plain, [](QPDF& pdf) {
+                  QPDFPageDocumentHelper helper(pdf);
+                  helper.removePage(helper.getAllPages().front());
+              }));
+    // A page tree that contains itself and a resource nested far deeper than any real file.
+    std::string bomb = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                       "2 0 obj << /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >> endobj\n"
+                       "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] "
+                       "/Resources << /X ";
+    bomb += std::string(100000, '[') + std::string(100000, ']');
+    bomb += " >> >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+    writeFile(dir / "bomb.pdf", bomb);
+
+    ImageOptions image;
+    image.pdfDPI = 36;
+    using Kind = ConversionError::Kind;
+    const std::pair<std::string, Kind> cases[] = {
+        {"locked.pdf", Kind::locked},        {"garbage.pdf", Kind::cannotRead},
+        {"truncated.pdf", Kind::cannotRead}, {"empty.pdf", Kind::cannotRead},
+        {"missing.pdf", Kind::cannotRead},
+    };
+    for (const auto& [name, kind] : cases) {
+        EXPECT_EQ(errorOf([&] { convertPDFToImages(dir / name, OutputFormat::png, image, {}); }),
+                  kind)
+            << name;
+        EXPECT_EQ(errorOf([&] { pdfText(dir / name); }), kind) << name;
+    }
+    EXPECT_EQ(convertPDFToImages(dir / "owner.pdf", OutputFormat::png, image, {}).size(), 1u);
+    EXPECT_NE(pdfText(dir / "owner.pdf").find("Segreto"), std::string::npos);
+
+    // The bomb ends, one way or the other, without hanging or crashing.
+    try {
+        convertPDFToImages(dir / "bomb.pdf", OutputFormat::png, image, {});
+    } catch (const ConversionError&) {
+    }
+}
+
+TEST(PdfToImages, MatchesPdftoppmAt150Dpi) {
+    TempDir dir;
+    writeFile(dir / "text.pdf", makePdf({textPage("Confronto"), textPage("Seconda pagina")}));
+    const auto files = convertPDFToImages(dir / "text.pdf", OutputFormat::png, {}, {});
+    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(
+        std::system(("pdftoppm -r 150 -png " + quoted(dir / "text.pdf") + " " + quoted(dir / "ref"))
+                        .c_str()),
+        0);
+    for (int i = 0; i < 2; ++i) {
+        const VImage ours = VImage::new_from_file(files[i].c_str());
+        const VImage theirs =
+            VImage::new_from_file((dir / ("ref-" + std::to_string(i + 1) + ".png")).c_str());
+        ASSERT_EQ(ours.width(), theirs.width());
+        ASSERT_EQ(ours.height(), theirs.height());
+        // Anti-aliasing differs between the two rasterisers; the content must not.
+        EXPECT_LT((ours - theirs).abs().avg(), 2.0) << i;
+        EXPECT_LT(ours.avg(), 254.0); // the page is not blank
+    }
+}
+
+TEST(PdfToImages, TextOfAllPages) {
+    TempDir dir;
+    writeFile(dir / "text.pdf", makePdf({textPage("Alfa"), textPage("Omega")}));
+    const std::string text = pdfText(dir / "text.pdf");
+    EXPECT_NE(text.find("Alfa"), std::string::npos);
+    EXPECT_NE(text.find("Omega"), std::string::npos);
+    EXPECT_LT(text.find("Alfa"), text.find("Omega"));
+}
+
+} // namespace
+} // namespace vrix
