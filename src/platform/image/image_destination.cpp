@@ -1,6 +1,7 @@
 #include "platform/image/image_destination.h"
 
 #include "platform/image/exiv2_data.h"
+#include "platform/image/heic_encoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,11 +96,6 @@ std::string encodeBmp(const VImage& image) {
     return out;
 }
 
-int freeBlob(void* data, void*) {
-    g_free(data);
-    return 0;
-}
-
 // The Exif block as HEIF carries it: "Exif\0\0" then the TIFF structure.
 std::string exifBlob(const Exiv2::ExifData& exif) {
     Exiv2::Blob blob;
@@ -133,27 +129,6 @@ std::string withMetadata(const std::string& encoded, const Exiv2::ExifData& exif
     } catch (const std::exception& error) {
         throw ImageError(std::string("metadata could not be written: ") + error.what());
     }
-}
-
-std::string encodeHeic(VImage image, int q, const Exiv2::ExifData& exif) {
-    // A private copy: the Exif blob is attached to this image only.
-    image = image.copy();
-    for (const char* field : {"icc-profile-data", "xmp-data", "iptc-data", "exif-data"})
-        if (vips_image_get_typeof(image.get_image(), field) != 0)
-            image.remove(field);
-    const bool hasExif = !exif.empty();
-    if (hasExif) {
-        const std::string blob = exifBlob(exif);
-        void* copy = g_malloc(blob.size());
-        std::memcpy(copy, blob.data(), blob.size());
-        image.set("exif-data", freeBlob, copy, blob.size());
-    }
-    return takeBlob(
-        image.heifsave_buffer(VImage::option()
-                                  ->set("Q", q)
-                                  ->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC)
-                                  ->set("bitdepth", 8)
-                                  ->set("strip", !hasExif)));
 }
 
 } // namespace
@@ -196,7 +171,8 @@ std::string ImageDestination::finalize() const {
             return withMetadata(bytes, exif, iptcToWrite(properties_));
         }
         case ImageType::heic:
-            return encodeHeic(image, qualityFactor(quality_), exif);
+            return encodeHeic(image, qualityFactor(quality_),
+                              exif.empty() ? std::string() : exifBlob(exif));
         case ImageType::gif:
             return takeBlob(image.gifsave_buffer(VImage::option()->set("strip", true)));
         case ImageType::bmp:

@@ -3,6 +3,7 @@
 #include "platform/image/exiv2_data.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace vrix {
@@ -47,6 +48,36 @@ void readMetadata(const std::filesystem::path& location, ImageProperties& proper
     }
 }
 
+// The Exif block the decoder found, for containers whose Exif exiv2 cannot locate (small HEIC
+// images are stored as a grid, for instance).
+void readDecoderExif(const vips::VImage& header, ImageProperties& properties) {
+    if (vips_image_get_typeof(header.get_image(), "exif-data") == 0)
+        return;
+    const void* data = nullptr;
+    std::size_t length = 0;
+    if (vips_image_get_blob(header.get_image(), "exif-data", &data, &length) != 0) {
+        vips_error_clear();
+        return;
+    }
+    const auto* bytes = static_cast<const Exiv2::byte*>(data);
+    if (length >= 6 && std::memcmp(bytes, "Exif\0\0", 6) == 0) {
+        bytes += 6;
+        length -= 6;
+    }
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, bytes, static_cast<uint32_t>(length));
+        ImageProperties found;
+        splitMetadata(exif, Exiv2::IptcData(), found);
+        properties.exif = std::move(found.exif);
+        properties.tiff = std::move(found.tiff);
+        properties.gps = std::move(found.gps);
+        if (properties.orientation == 0)
+            properties.orientation = found.orientation;
+    } catch (const std::exception&) {
+    }
+}
+
 } // namespace
 
 std::optional<ImageSource> ImageSource::open(const std::filesystem::path& location) {
@@ -67,11 +98,13 @@ std::optional<ImageSource> ImageSource::open(const std::filesystem::path& locati
         if (vips_image_get_typeof(header.get_image(), "n-pages") != 0)
             pages = std::max(1, header.get_int("n-pages"));
         source.count_ = pages;
+        readMetadata(location, source.properties_);
+        if (!source.properties_.exif && !source.properties_.tiff && !source.properties_.gps)
+            readDecoderExif(header, source.properties_);
     } catch (const vips::VError&) {
         vips_error_clear();
         return std::nullopt;
     }
-    readMetadata(location, source.properties_);
     return source;
 }
 
