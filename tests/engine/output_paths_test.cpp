@@ -167,7 +167,6 @@ TEST_F(OutputPathsTest, OutputFolderByDestination) {
     } catch (const ConversionError& error) {
         EXPECT_EQ(error, ConversionError::cannotWrite());
     }
-
 }
 
 TEST_F(OutputPathsTest, IsWritableChecksTheFolderOrTheParent) {
