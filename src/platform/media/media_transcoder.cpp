@@ -261,10 +261,32 @@ struct MediaTranscoder::Impl {
                     throw MediaError::unreadable();
             }
         }
+        checkSamplesWithinFile();
         for (unsigned i = 0; i < input->nb_streams; ++i) {
             const bool used = (useVideo && static_cast<int>(i) == videoIndex) ||
                               (useAudio && static_cast<int>(i) == audioIndex);
             input->streams[i]->discard = used ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        }
+    }
+
+    // MP4 and QuickTime files list where every sample lies: a file cut short is caught here,
+    // before anything is written, rather than converted in part.
+    void checkSamplesWithinFile() const {
+        if (std::strcmp(input->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") != 0 || !input->pb)
+            return;
+        const int64_t fileSize = avio_size(input->pb);
+        if (fileSize <= 0)
+            return;
+        for (const int index : {useVideo ? videoIndex : -1, useAudio ? audioIndex : -1}) {
+            if (index < 0)
+                continue;
+            AVStream* stream = input->streams[index];
+            const int count = avformat_index_get_entries_count(stream);
+            for (int i = 0; i < count; ++i) {
+                const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+                if (entry && entry->pos + entry->size > fileSize)
+                    fail(message::damaged);
+            }
         }
     }
 
