@@ -182,12 +182,15 @@ std::string compress(const std::filesystem::path& source, long long limit,
                 jpegBytes += static_cast<long long>(page.jpeg.size());
             }
             if (jpegBytes > limit && candidate) {
+                if (trace) {
+                    trace->steps.push_back({rung.dpi, rung.qualities[q], jpegBytes, -1});
+                }
                 continue;
             }
             std::string pdf = makePDF(pages);
             const auto pdfBytes = static_cast<long long>(pdf.size());
             if (trace) {
-                trace->built.push_back({rung.dpi, rung.qualities[q], jpegBytes, pdfBytes});
+                trace->steps.push_back({rung.dpi, rung.qualities[q], jpegBytes, pdfBytes});
             }
             if (pdfBytes <= limit) {
                 return pdf;

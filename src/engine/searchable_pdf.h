@@ -40,14 +40,14 @@ const std::vector<Rung>& ladder();
 
 // What one compress call did, for tests and measurements.
 struct Trace {
-    struct Built {
+    struct Step {
         int dpi;
         double quality;
         long long jpegBytes; // the page images' total
-        long long pdfBytes;
+        long long pdfBytes;  // -1 when passed over without building
     };
     bool quickPath = false;
-    std::vector<Built> built; // every PDF built on the full path, in order
+    std::vector<Step> steps; // every quality of every rung reached on the full path, in order
 };
 
 // The bytes of the output PDF. limit is in bytes (LLONG_MAX for no limit); of the options only

@@ -83,6 +83,7 @@ struct Text {
     double x = 0; // baseline start, points from the top left
     double y = 0;
     double size = 24;
+    double grey = 0; // 0 black, 1 white
 };
 
 struct Box {
@@ -142,6 +143,7 @@ inline std::string makePdf(const std::vector<FixturePage>& pages) {
         cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL,
                                CAIRO_FONT_WEIGHT_NORMAL);
         for (const auto& text : page.texts) {
+            cairo_set_source_rgb(cr, text.grey, text.grey, text.grey);
             cairo_set_font_size(cr, text.size);
             cairo_move_to(cr, text.x, text.y);
             cairo_show_text(cr, text.text.c_str());

@@ -1,0 +1,250 @@
+#include "engine/clean_copy.h"
+#include "engine/conversion_error.h"
+#include "support/pdf_fixtures.h"
+
+#include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+#include <vips/vips8>
+
+namespace vrix {
+namespace {
+
+using namespace vrix::fixtures;
+using vips::VImage;
+
+// A 60 x 40 picture, brighter on the left, saved in the format of the file's extension.
+void writePicture(const fs::path& file) {
+    if (VIPS_INIT("clean_copy_test") != 0) {
+        FAIL() << "vips";
+    }
+    VImage picture =
+        VImage::xyz(60, 40).extract_band(0).linear(-3.0, 200.0).cast(VIPS_FORMAT_UCHAR);
+    picture = VImage::bandjoin(std::vector<VImage>{picture, picture, picture / 2});
+    picture.write_to_file(file.c_str(), VImage::option()->set("strip", true));
+}
+
+void addMetadata(const fs::path& file, const std::function<void(Exiv2::Image&)>& edit) {
+    auto image = Exiv2::ImageFactory::open(file.string());
+    image->readMetadata();
+    edit(*image);
+    image->writeMetadata();
+}
+
+struct Found {
+    bool exif = false;
+    bool gps = false;
+    bool iptc = false;
+    bool xmp = false;
+    long orientation = 0;
+};
+
+Found metadataOf(const fs::path& file) {
+    auto image = Exiv2::ImageFactory::open(file.string());
+    image->readMetadata();
+    Found found;
+    for (const auto& datum : image->exifData()) {
+        const std::string key = datum.key();
+        if (key == "Exif.Image.Orientation") {
+            found.orientation = datum.toLong();
+        } else if (key.rfind("Exif.GPSInfo.", 0) == 0) {
+            found.gps = true;
+        } else {
+            found.exif = true;
+        }
+    }
+    found.iptc = !image->iptcData().empty();
+    found.xmp = !image->xmpData().empty() || !image->xmpPacket().empty();
+    return found;
+}
+
+ConversionError::Kind errorOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const ConversionError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no ConversionError";
+    return ConversionError::Kind::incompatible;
+}
+
+TEST(CleanCopy, PhotoWithLocationIsReencodedBesideItselfWithoutMetadata) {
+    TempDir dir;
+    writePicture(dir / "Foto.jpg");
+    addMetadata(dir / "Foto.jpg", [](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Make"] = "Nikon";
+        image.exifData()["Exif.Photo.DateTimeOriginal"] = "2024:05:01 10:00:00";
+        image.exifData()["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+        image.exifData()["Exif.GPSInfo.GPSLatitude"] = "45/1 28/1 0/1";
+        image.iptcData()["Iptc.Application2.City"] = "Milano";
+        image.xmpData()["Xmp.dc.creator"] = "Mario Rossi";
+    });
+    ASSERT_TRUE(metadataOf(dir / "Foto.jpg").gps);
+    const std::string before = readFile(dir / "Foto.jpg");
+
+    const fs::path out = cleanCopy(dir / "Foto.jpg", dir.path());
+    EXPECT_EQ(out, dir / "Foto 2.jpg");
+    EXPECT_EQ(readFile(dir / "Foto.jpg"), before);
+    const Found found = metadataOf(out);
+    EXPECT_FALSE(found.gps);
+    EXPECT_FALSE(found.iptc);
+    EXPECT_FALSE(found.xmp);
+    EXPECT_LE(found.orientation, 1);
+    const VImage copy = VImage::new_from_file(out.c_str());
+    EXPECT_EQ(copy.width(), 60);
+    EXPECT_EQ(copy.height(), 40);
+}
+
+TEST(CleanCopy, SidewaysPhotoComesOutUpright) {
+    TempDir dir;
+    writePicture(dir / "Ruotata.jpg");
+    addMetadata(dir / "Ruotata.jpg", [](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Orientation"] = uint16_t(6);
+    });
+    EXPECT_TRUE(imageNeedsCleaning(dir / "Ruotata.jpg"));
+    fs::create_directories(dir / "out");
+    const fs::path out = cleanCopy(dir / "Ruotata.jpg", dir / "out");
+    EXPECT_EQ(out, dir / "out" / "Ruotata.jpg");
+    const VImage copy = VImage::new_from_file(out.c_str());
+    EXPECT_EQ(copy.width(), 40);
+    EXPECT_EQ(copy.height(), 60);
+    EXPECT_LE(metadataOf(out).orientation, 1);
+}
+
+TEST(CleanCopy, WhatNeedsCleaning) {
+    TempDir dir;
+    struct Case {
+        std::string name;
+        std::function<void(Exiv2::Image&)> edit;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"plain.png", nullptr, false},
+        {"plain.jpg", nullptr, false},
+        {"sizes.jpg",
+         [](Exiv2::Image& image) {
+             image.exifData()["Exif.Photo.PixelXDimension"] = uint32_t(60);
+             image.exifData()["Exif.Photo.PixelYDimension"] = uint32_t(40);
+             image.exifData()["Exif.Photo.ColorSpace"] = uint16_t(1);
+             image.exifData()["Exif.Image.Orientation"] = uint16_t(1);
+         },
+         false},
+        {"camera.jpg", [](Exiv2::Image& image) { image.exifData()["Exif.Image.Model"] = "X100"; },
+         true},
+        {"software.jpg",
+         [](Exiv2::Image& image) { image.exifData()["Exif.Image.Software"] = "Editor 1.0"; }, true},
+        {"exposure.jpg",
+         [](Exiv2::Image& image) { image.exifData()["Exif.Photo.ExposureTime"] = "1/60"; }, true},
+        {"iptc.jpg",
+         [](Exiv2::Image& image) { image.iptcData()["Iptc.Application2.Byline"] = "Mario"; }, true},
+        {"xmp.jpg", [](Exiv2::Image& image) { image.xmpData()["Xmp.dc.creator"] = "Mario"; }, true},
+    };
+    for (const auto& c : cases) {
+        writePicture(dir / c.name);
+        if (c.edit) {
+            addMetadata(dir / c.name, c.edit);
+        }
+        EXPECT_EQ(imageNeedsCleaning(dir / c.name), c.expected) << c.name;
+    }
+    writeFile(dir / "broken.jpg", "not an image");
+    EXPECT_TRUE(imageNeedsCleaning(dir / "broken.jpg"));
+    // Unreadable properties send it to the re-encode, which cannot decode it.
+    EXPECT_EQ(errorOf([&] { cleanCopy(dir / "broken.jpg", dir / "out"); }),
+              ConversionError::Kind::cannotRead);
+    EXPECT_FALSE(fs::exists(dir / "out" / "broken.jpg"));
+}
+
+TEST(CleanCopy, FilesWithNothingToRemoveAreCopiedByteForByte) {
+    TempDir dir;
+    writePicture(dir / "Schermata.png");
+    writeFile(dir / "Lettera.docx", std::string("PK\3\4 not really a document\0\1\2", 31));
+    writeFile(dir / "Notes", "no extension");
+    for (const char* name : {"Schermata.png", "Lettera.docx", "Notes"}) {
+        const fs::path out = cleanCopy(dir / name, dir / "copie");
+        EXPECT_EQ(out, dir / "copie" / name);
+        EXPECT_EQ(readFile(out), readFile(dir / name)) << name;
+    }
+    EXPECT_EQ(cleanCopy(dir / "Notes", dir.path()), dir / "Notes 2");
+}
+
+TEST(CleanCopy, PdfLosesItsDocumentAttributes) {
+    TempDir dir;
+    FixturePage page;
+    page.texts.push_back({"Contenuto", 72, 100, 20});
+    writeFile(dir / "Doc.pdf",
+              editPdf(makePdf({page}), [](QPDF& pdf) { addDocumentAttributes(pdf); }));
+    const fs::path out = cleanCopy(dir / "Doc.pdf", dir / "pulito");
+    EXPECT_EQ(out, dir / "pulito" / "Doc.pdf");
+    const std::string info = commandOutput("pdfinfo " + quoted(out) + " 2>/dev/null");
+    EXPECT_EQ(info.find("Title:"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Author:"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Producer:"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Metadata Stream: yes"), std::string::npos) << info;
+    EXPECT_NE(pdftotext(out).find("Contenuto"), std::string::npos);
+
+    ASSERT_TRUE(encrypt(dir / "Doc.pdf", dir / "Chiuso.pdf", "user", "owner"));
+    writeFile(dir / "Finto.pdf", "not a pdf");
+    using Kind = ConversionError::Kind;
+    EXPECT_EQ(errorOf([&] { cleanCopy(dir / "Chiuso.pdf", dir / "pulito"); }), Kind::locked);
+    EXPECT_EQ(errorOf([&] { cleanCopy(dir / "Finto.pdf", dir / "pulito"); }), Kind::cannotRead);
+    // A failed copy leaves no claimed name behind.
+    EXPECT_FALSE(fs::exists(dir / "pulito" / "Chiuso.pdf"));
+    EXPECT_FALSE(fs::exists(dir / "pulito" / "Finto.pdf"));
+}
+
+TEST(CleanCopy, NumbersPastTakenNames) {
+    TempDir dir;
+    fs::create_directories(dir / "src");
+    writeFile(dir / "src" / "Foto.txt", "nuovo");
+    for (const char* taken : {"Foto.txt", "Foto 2.txt", "Foto 3.txt"}) {
+        writeFile(dir / taken, "vecchio");
+    }
+    const fs::path out = cleanCopy(dir / "src" / "Foto.txt", dir.path());
+    EXPECT_EQ(out, dir / "Foto 4.txt");
+    EXPECT_EQ(readFile(dir / "Foto.txt"), "vecchio");
+    EXPECT_EQ(readFile(out), "nuovo");
+}
+
+TEST(CleanCopy, ConcurrentCopiesOfEquallyNamedSourcesNeverShareAName) {
+    TempDir dir;
+    constexpr int count = 12;
+    for (int i = 0; i < count; ++i) {
+        fs::create_directories(dir / ("src" + std::to_string(i)));
+        writeFile(dir / ("src" + std::to_string(i)) / "Foto.txt", "copia " + std::to_string(i));
+    }
+    std::vector<fs::path> outputs(count);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            outputs[i] = cleanCopy(dir / ("src" + std::to_string(i)) / "Foto.txt", dir / "out");
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    std::set<fs::path> distinct(outputs.begin(), outputs.end());
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(readFile(outputs[i]), "copia " + std::to_string(i));
+    }
+    EXPECT_TRUE(distinct.count(dir / "out" / "Foto.txt"));
+    EXPECT_TRUE(distinct.count(dir / "out" / ("Foto " + std::to_string(count) + ".txt")));
+}
+
+TEST(CleanCopy, SameImageFormatByExtension) {
+    const std::pair<const char*, OutputFormat> cases[] = {
+        {"a.png", OutputFormat::png},   {"a.PNG", OutputFormat::png},
+        {"a.heic", OutputFormat::heic}, {"a.heif", OutputFormat::heic},
+        {"a.tif", OutputFormat::tiff},  {"a.TIFF", OutputFormat::tiff},
+        {"a.gif", OutputFormat::gif},   {"a.bmp", OutputFormat::bmp},
+        {"a.jpg", OutputFormat::jpeg},  {"a.webp", OutputFormat::jpeg},
+        {"a", OutputFormat::jpeg},
+    };
+    for (const auto& [name, format] : cases) {
+        EXPECT_EQ(sameImageFormat(name), format) << name;
+    }
+}
+
+} // namespace
+} // namespace vrix
