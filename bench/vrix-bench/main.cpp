@@ -1,0 +1,141 @@
+// vrix-bench: runs the engine over files the way a batch does and reports throughput.
+//
+//   vrix-bench --settings FILE.json [--jobs N] [--vips-threads N] INPUT...
+//
+// FILE.json is a settings object in its stored JSON form (missing keys take their defaults).
+// INPUT are files or folders (walked, hidden entries skipped). Prints one line per source, then
+// "files/s=... MB/s=... peak_rss_mb=...".
+
+#include "convert_file.h"
+#include "engine/output_paths.h"
+#include "platform/image/image.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <sys/resource.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace vrix;
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: vrix-bench --settings FILE.json [--jobs N] [--vips-threads N] INPUT...\n";
+    return 2;
+}
+
+void collect(const fs::path& input, std::vector<fs::path>& sources) {
+    std::error_code error;
+    if (!fs::is_directory(input, error)) {
+        sources.push_back(input);
+        return;
+    }
+    std::vector<fs::path> found;
+    for (auto it = fs::recursive_directory_iterator(input, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->path().filename().string().starts_with(".")) {
+            if (it->is_directory())
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file())
+            found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end());
+    sources.insert(sources.end(), found.begin(), found.end());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::optional<fs::path> settingsFile;
+    int jobs = 1;
+    int vipsThreads = -1;
+    std::vector<fs::path> inputs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if ((argument == "--settings" || argument == "--jobs" || argument == "--vips-threads") &&
+            i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (argument == "--settings")
+                settingsFile = value;
+            else if (argument == "--jobs")
+                jobs = std::max(1, std::atoi(value.c_str()));
+            else
+                vipsThreads = std::max(0, std::atoi(value.c_str()));
+        } else if (argument.starts_with("--")) {
+            return usage();
+        } else {
+            inputs.emplace_back(argument);
+        }
+    }
+    if (!settingsFile || inputs.empty())
+        return usage();
+
+    std::ifstream in(*settingsFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto settings = decodeSettings(text.str());
+    if (!in || !settings) {
+        std::cerr << "vrix-bench: cannot read settings from " << *settingsFile << "\n";
+        return 2;
+    }
+
+    std::vector<fs::path> sources;
+    for (const auto& input : inputs)
+        collect(input, sources);
+
+    initializeImaging();
+    // Jobs already fill the cores; libvips's own worker threads would only compete with them.
+    vips_concurrency_set(vipsThreads >= 0 ? vipsThreads : (jobs > 1 ? 1 : 0));
+
+    PathReservations::shared().clear();
+    std::atomic<std::size_t> next{0};
+    std::atomic<long long> inputBytes{0};
+    std::mutex printing;
+    const auto start = std::chrono::steady_clock::now();
+    const auto worker = [&] {
+        for (std::size_t index = next++; index < sources.size(); index = next++) {
+            const fs::path& source = sources[index];
+            std::string line;
+            try {
+                const auto outputs = bench::convertFile(source, *settings);
+                line = "ok " + source.string() + " ->";
+                for (const auto& output : outputs)
+                    line += " " + output.string();
+                std::error_code error;
+                const auto size = fs::file_size(source, error);
+                if (!error)
+                    inputBytes += static_cast<long long>(size);
+            } catch (const std::exception& error) {
+                line = "error " + source.string() + ": " + error.what();
+            }
+            std::lock_guard guard(printing);
+            std::cout << line << "\n";
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < jobs; ++i)
+        threads.emplace_back(worker);
+    for (auto& thread : threads)
+        thread.join();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    char summary[160];
+    std::snprintf(summary, sizeof summary, "files/s=%.2f MB/s=%.2f peak_rss_mb=%.1f",
+                  static_cast<double>(sources.size()) / seconds,
+                  static_cast<double>(inputBytes.load()) / 1e6 / seconds,
+                  static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::cout << summary << std::endl;
+    return 0;
+}
