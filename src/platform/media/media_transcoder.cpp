@@ -372,8 +372,8 @@ struct MediaTranscoder::Impl {
         if (header < 0)
             failWrite(header);
 
-        if (offsetUs > 0 && request.start > 0)
-            av_seek_frame(input.get(), -1, offsetUs, AVSEEK_FLAG_BACKWARD);
+        if (request.start > 0)
+            seekToStart();
         readAll();
         flush();
         checkProduced();
@@ -383,6 +383,17 @@ struct MediaTranscoder::Impl {
             failWrite(trailer);
         if (avio_closep(&output->pb) < 0)
             throw MediaError::cannotWrite();
+    }
+
+    // Files with an index land on the keyframe before the start. Without one (MPEG streams)
+    // the seek can land past a keyframe, and the decoder then skips to the next one: start a
+    // few seconds early so the first frames of the trim are there.
+    void seekToStart() {
+        const int64_t origin = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
+        int64_t target = offsetUs;
+        if (useVideo && avformat_index_get_entries_count(input->streams[videoIndex]) == 0)
+            target = std::max(origin, target - 3 * AV_TIME_BASE);
+        av_seek_frame(input.get(), -1, target, AVSEEK_FLAG_BACKWARD);
     }
 
     void copyMetadata() {
