@@ -1,0 +1,144 @@
+// Text to PDF speed: renders text and Markdown files (and, with --synthetic MB, a generated plain
+// text of that size) to PDF in process, and prints the time, page count and size of each, with
+// the process's peak memory at the end.
+//
+//   pdf_render_bench [--repeat N] [--out DIR] [--synthetic MB] [--line UNIT MB]
+//                    [--page-numbers] FILE...
+
+#include "engine/markdown.h"
+#include "engine/pdf_pages.h"
+#include "model/options.h"
+#include "platform/text/utf8.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+using namespace vrix;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string syntheticText(std::size_t bytes) {
+    static const char* words[] = {"lorem",  "ipsum",  "dolor",      "sit",     "amet",
+                                  "città",  "perché", "consegna",   "fattura", "documento",
+                                  "pagina", "testo",  "convertire", "rapido",  "qualità"};
+    std::string text;
+    text.reserve(bytes + 200);
+    unsigned seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245 + 12345, (seed >> 16) & 0x7FFF; };
+    while (text.size() < bytes) {
+        const unsigned count = 5 + next() % 110;
+        for (unsigned w = 0; w < count; ++w) {
+            text += words[next() % 15];
+            text += w + 1 < count ? ' ' : '\n';
+        }
+    }
+    return text;
+}
+
+AttributedString plainDocument(const std::string& text, const DocumentOptions& options) {
+    TextAttributes a;
+    a.font = textFont(options);
+    a.foreground = Color::black();
+    ParagraphStyle style;
+    style.lineSpacing = 2;
+    a.paragraphStyle = style;
+    return AttributedString(sanitizeUtf8(text), a);
+}
+
+int pageCount(const std::string& pdf) {
+    int pages = 0;
+    const std::string key = "/Type /Page";
+    for (std::size_t at = pdf.find(key); at != std::string::npos; at = pdf.find(key, at + 1))
+        if (at + key.size() < pdf.size() && pdf[at + key.size()] != 's')
+            ++pages;
+    return pages;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int repeat = 3;
+    std::filesystem::path outDir;
+    std::vector<std::pair<std::string, std::string>> inputs; // name, contents
+    DocumentOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--out" && i + 1 < argc) {
+            outDir = argv[++i];
+        } else if (arg == "--page-numbers") {
+            options.pageNumbers = true;
+        } else if (arg == "--synthetic" && i + 1 < argc) {
+            const double mb = std::atof(argv[++i]);
+            inputs.emplace_back("synthetic-" + std::string(argv[i]) + "MB.txt",
+                                syntheticText(static_cast<std::size_t>(mb * 1024 * 1024)));
+        } else if (arg == "--line" && i + 2 < argc) {
+            // One huge Markdown line: UNIT repeated up to MB megabytes.
+            const std::string unit = argv[++i];
+            const double mb = std::atof(argv[++i]);
+            std::string line;
+            while (line.size() < static_cast<std::size_t>(mb * 1024 * 1024))
+                line += unit;
+            inputs.emplace_back("line-" + std::string(argv[i]) + "MB.md", std::move(line));
+        } else {
+            inputs.emplace_back(arg, readFile(arg));
+        }
+    }
+    if (inputs.empty()) {
+        std::fprintf(stderr, "usage: pdf_render_bench [--repeat N] [--out DIR] [--synthetic MB] "
+                             "[--page-numbers] FILE...\n");
+        return 2;
+    }
+
+    std::printf("%-32s %10s %7s %10s %10s %10s\n", "file", "bytes", "pages", "pdf bytes", "text ms",
+                "total ms");
+    for (const auto& [name, contents] : inputs) {
+        std::string ext = std::filesystem::path(name).extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        const bool markdown =
+            ext == ".md" || ext == ".markdown" || ext == ".mdown" || ext == ".mkd";
+        double best = 1e30;
+        double bestMarkdown = 1e30;
+        std::string pdf;
+        for (int r = 0; r < repeat; ++r) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const AttributedString text = markdown
+                                              ? renderMarkdown(contents, textFont(options), false)
+                                              : plainDocument(contents, options);
+            const auto tText = std::chrono::steady_clock::now();
+            pdf = renderPDF(text, options);
+            const auto t1 = std::chrono::steady_clock::now();
+            best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+            bestMarkdown = std::min(bestMarkdown,
+                                    std::chrono::duration<double, std::milli>(tText - t0).count());
+        }
+        std::printf("%-32s %10zu %7d %10zu %10.1f %10.1f\n",
+                    std::filesystem::path(name).filename().string().c_str(), contents.size(),
+                    pageCount(pdf), pdf.size(), bestMarkdown, best);
+        if (!outDir.empty()) {
+            std::ofstream out(outDir / (std::filesystem::path(name).filename().string() + ".pdf"),
+                              std::ios::binary);
+            out << pdf;
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
