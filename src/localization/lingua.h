@@ -52,8 +52,10 @@ public:
     Lingua& operator=(const Lingua&) = delete;
 
     // The process-wide translator: the language detected from the "ondari_lingua" preference
-    // of the application's settings and the user's languages, and the table shipped with the
-    // program. Made once, on first use; fixed for the life of the process.
+    // in the application's default settings store (QSettings(), so the application's
+    // organization and name must be set before the first translation) and the user's
+    // languages, and the table shipped with the program. Made once, on first use; fixed for
+    // the life of the process.
     static const Lingua& shared();
 
     // The text in the interface language. Callable from any thread.
