@@ -203,6 +203,17 @@ std::string compress(const std::filesystem::path& source, long long limit,
     if (!candidate) {
         throw ConversionError::cannotWrite();
     }
+    // Nothing fitted. Page images that came out larger than the document they replace would
+    // make the "lighter" PDF heavier: the re-saved source is the smaller answer then.
+    if (!ec && candidate->size() > fileSize) {
+        if (auto resaved = quickPath(source, LLONG_MAX);
+            resaved && resaved->size() < candidate->size()) {
+            if (trace) {
+                trace->keptSource = true;
+            }
+            return std::move(*resaved);
+        }
+    }
     return std::move(*candidate);
 }
 

@@ -47,11 +47,13 @@ struct Trace {
         long long pdfBytes;  // -1 when passed over without building
     };
     bool quickPath = false;
+    bool keptSource = false; // nothing fitted and the page images outweighed the source
     std::vector<Step> steps; // every quality of every rung reached on the full path, in order
 };
 
 // The bytes of the output PDF. limit is in bytes (LLONG_MAX for no limit); of the options only
-// grayscale is used. When no PDF fits, the smallest one built is returned. Throws
+// grayscale is used. When no PDF fits, the smallest one built is returned, unless the re-saved
+// source is smaller than that. Throws
 // ConversionError cannotRead, locked, formatUnavailable or cannotWrite.
 std::string compress(const std::filesystem::path& source, long long limit,
                      const ImageOptions& options, Trace* trace = nullptr);

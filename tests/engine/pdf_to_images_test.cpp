@@ -4,6 +4,7 @@
 #include "support/pdf_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 #include <vips/vips8>
 
 namespace vrix {
@@ -249,6 +250,37 @@ TEST(PdfToImages, MatchesPdftoppmAt150Dpi) {
         // Anti-aliasing differs between the two rasterisers; the content must not.
         EXPECT_LT((ours - theirs).abs().avg(), 2.0) << i;
         EXPECT_LT(ours.avg(), 254.0); // the page is not blank
+    }
+}
+
+TEST(PdfToImages, ConcurrentConversionsGiveTheSamePixels) {
+    TempDir dir;
+    const std::string bytes = makePdf({textPage("Parallelo"), textPage("Due")});
+    constexpr int count = 4;
+    std::vector<std::vector<fs::path>> outputs(count);
+    for (int i = 0; i < count; ++i) {
+        fs::create_directories(dir / std::to_string(i));
+        writeFile(dir / std::to_string(i) / "doc.pdf", bytes);
+    }
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            ImageOptions image;
+            image.pdfDPI = 100;
+            outputs[i] = convertPDFToImages(dir / std::to_string(i) / "doc.pdf", OutputFormat::png,
+                                            image, {});
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int i = 1; i < count; ++i) {
+        ASSERT_EQ(outputs[i].size(), 2u);
+        for (int page = 0; page < 2; ++page) {
+            const VImage a = VImage::new_from_file(outputs[0][page].c_str());
+            const VImage b = VImage::new_from_file(outputs[i][page].c_str());
+            EXPECT_EQ((a - b).abs().max(), 0) << i << " page " << page;
+        }
     }
 }
 

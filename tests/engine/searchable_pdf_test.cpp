@@ -100,6 +100,24 @@ TEST(SearchablePDF, FirstBuildBecomesTheCandidateWhenNothingFits) {
     EXPECT_EQ(expectedOrder.back(), (std::pair<int, double>{50, 0.25}));
 }
 
+TEST(SearchablePDF, NeverReturnsPageImagesHeavierThanTheSource) {
+    TempDir dir;
+    FixturePage page;
+    page.texts.push_back({"Solo testo, niente immagini", 72, 100, 14});
+    writeFile(dir / "text.pdf",
+              editPdf(makePdf({page, page}), [](QPDF& pdf) { addDocumentAttributes(pdf); }));
+    SearchablePDF::Trace trace;
+    const std::string out = SearchablePDF::compress(dir / "text.pdf", 1, {}, &trace);
+    ASSERT_FALSE(trace.steps.empty());
+    EXPECT_GT(trace.steps[0].pdfBytes, static_cast<long long>(fs::file_size(dir / "text.pdf")));
+    EXPECT_TRUE(trace.keptSource);
+    EXPECT_LE(out.size(), fs::file_size(dir / "text.pdf"));
+    auto opened = openOutput(out);
+    EXPECT_FALSE(opened.pdf->getTrailer().hasKey("/Info"));
+    ASSERT_EQ(opened.pages.size(), 2u);
+    EXPECT_TRUE(pageImages(opened.pages[0]).empty());
+}
+
 TEST(SearchablePDF, ReturnsTheFirstPdfInLadderOrderThatFits) {
     TempDir dir;
     writeFile(dir / "photos.pdf", makePdf({photoPage(3, "Prima"), photoPage(4, "Seconda")}));
@@ -236,6 +254,22 @@ TEST(SearchablePDF, BadSourcesFailBeforeAnyOutput) {
     }
     EXPECT_EQ(errorOf([&] { SearchablePDF::compress(dir / "absurd.pdf", 1000, {}); }),
               Kind::cannotWrite);
+
+    // A page tree that contains itself and a resource nested far deeper than any real file:
+    // both paths end, one way or the other.
+    std::string bomb = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                       "2 0 obj << /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >> endobj\n"
+                       "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] "
+                       "/Resources << /X ";
+    bomb += std::string(100000, '[') + std::string(100000, ']');
+    bomb += " >> >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+    writeFile(dir / "bomb.pdf", bomb);
+    for (const long long limit : {LLONG_MAX, 1LL}) {
+        try {
+            SearchablePDF::compress(dir / "bomb.pdf", limit, {});
+        } catch (const ConversionError&) {
+        }
+    }
 }
 
 TEST(SearchablePDF, MakePdfKeepsPagesWhoseImageDoesNotDecode) {
