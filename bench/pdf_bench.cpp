@@ -8,7 +8,7 @@
 
 #include "engine/pdf_to_images.h"
 #include "engine/searchable_pdf.h"
-#include "platform/pdf/image_pdf_writer.h"
+#include "platform/pdfwrite/pdf_writer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -71,10 +71,10 @@ int images(int argc, char** argv) {
 int scan(int argc, char** argv) {
     constexpr double width = 595.28;
     constexpr double height = 841.89;
-    vrix::pdf::ImagePdfWriter writer(width, height);
+    vrix::PdfWriter writer;
     for (int i = 3; i < argc; ++i) {
         const std::string jpeg = readFile(argv[i]);
-        const auto info = vrix::pdf::readJpegInfo(jpeg);
+        const auto info = vrix::readJpegInfo(jpeg);
         if (!info) {
             std::fprintf(stderr, "not a JPEG: %s\n", argv[i]);
             return 1;
@@ -84,10 +84,10 @@ int scan(int argc, char** argv) {
         const double w = info->width * scale;
         const double h = info->height * scale;
         writer.beginPage(width, height);
-        writer.drawJpeg(jpeg, (width - w) / 2, (height - h) / 2, w, h);
+        writer.drawJpeg(jpeg, vrix::Rect{(width - w) / 2, (height - h) / 2, w, h});
         writer.endPage();
     }
-    const auto bytes = writer.finish(false);
+    const auto bytes = writer.finish();
     if (!bytes) {
         return 1;
     }

@@ -5,6 +5,8 @@
 #include "platform/pdf/page_image.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_rewrite.h"
+#include "platform/pdfwrite/pdf_writer.h"
+#include "platform/text/text_frame_setter.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,7 +20,7 @@ namespace {
 
 constexpr double a4Width = 595.28;
 constexpr double a4Height = 841.89;
-const std::string textFont = "Helvetica";
+const std::string invisibleTextFamily = "Helvetica";
 
 std::unique_ptr<pdf::PdfDocument> openSource(const std::filesystem::path& source) {
     pdf::OpenError error = pdf::OpenError::none;
@@ -218,36 +220,42 @@ std::string compress(const std::filesystem::path& source, long long limit,
 }
 
 std::string makePDF(const std::vector<Page>& pages) {
-    const double defaultWidth = pages.empty() ? a4Width : pages.front().width;
-    const double defaultHeight = pages.empty() ? a4Height : pages.front().height;
-    pdf::ImagePdfWriter writer(defaultWidth, defaultHeight);
+    PdfWriter writer;
     if (!writer.ok()) {
         throw ConversionError::cannotWrite();
     }
-    for (const auto& page : pages) {
-        writer.beginPage(page.width, page.height);
+    const std::vector<Page> a4{{{}, a4Width, a4Height, {}}};
+    for (const auto& page : pages.empty() ? a4 : pages) {
+        // A page needs some area even when its source's crop box had none.
+        const double width = std::max(page.width, 1.0);
+        const double height = std::max(page.height, 1.0);
+        if (!writer.beginPage(width, height)) {
+            throw ConversionError::cannotWrite();
+        }
         // Bytes that are not a JPEG leave the page without an image.
-        writer.drawJpeg(page.jpeg, 0, 0, page.width, page.height);
-        drawInvisibleText(page.lines, writer);
+        writer.drawJpeg(page.jpeg, Rect{0, 0, width, height});
+        drawInvisibleText(page.lines, writer.context(), height);
         writer.endPage();
     }
-    auto bytes = writer.finish(true);
+    auto document = writer.finish();
+    // Every text object of the document is the invisible layer: set render mode 3 on all.
+    auto bytes = document ? pdf::makeTextInvisible(*document) : std::nullopt;
     if (!bytes) {
         throw ConversionError::cannotWrite();
     }
     return std::move(*bytes);
 }
 
-void drawInvisibleText(const std::vector<Line>& lines, pdf::ImagePdfWriter& writer) {
+void drawInvisibleText(const std::vector<Line>& lines, cairo_t* context, double pageHeight) {
     for (const auto& line : lines) {
         if (!(line.width > 1 && line.height > 1)) {
             continue;
         }
-        const double size = std::max(0.82 * line.height, 1.0);
-        const double measured = writer.textWidth(line.text, textFont, size);
-        if (measured > 0) {
-            writer.drawText(line.text, textFont, size, line.x, line.y + 0.18 * line.height,
-                            line.width / measured);
+        const Font font{invisibleTextFamily, std::max(0.82 * line.height, 1.0), false, false};
+        if (measureTextLine(line.text, font).width > 0) {
+            // Our lines have their origin at the lower left; cairo's y grows downwards.
+            drawTextLine(context, line.text, font, Color{}, line.x,
+                         pageHeight - (line.y + 0.18 * line.height), line.width);
         }
     }
 }

@@ -5,11 +5,12 @@
 // image as invisible text, so the lighter PDF stays searchable and selectable.
 
 #include "model/options.h"
-#include "platform/pdf/image_pdf_writer.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+typedef struct _cairo cairo_t;
 
 namespace vrix::SearchablePDF {
 
@@ -62,7 +63,8 @@ std::string compress(const std::filesystem::path& source, long long limit,
 // Throws ConversionError::cannotWrite.
 std::string makePDF(const std::vector<Page>& pages);
 
-// Draws the lines as text stretched to each line's width, in the writer's current page.
-void drawInvisibleText(const std::vector<Line>& lines, pdf::ImagePdfWriter& writer);
+// Draws the lines as text stretched to each line's width on a page pageHeight points tall. The
+// text is made invisible when the document is finished (makePDF), not here.
+void drawInvisibleText(const std::vector<Line>& lines, cairo_t* context, double pageHeight);
 
 } // namespace vrix::SearchablePDF

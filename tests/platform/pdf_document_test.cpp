@@ -1,6 +1,7 @@
-#include "platform/pdf/image_pdf_writer.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_rewrite.h"
+#include "platform/pdfwrite/pdf_writer.h"
+#include "platform/text/text_frame_setter.h"
 #include "support/pdf_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -168,33 +169,23 @@ TEST(PdfRewrite, ResaveDropsDocumentInformationAndXmp) {
     EXPECT_FALSE(resaveWithoutAttributes(dir / "bad.pdf").opened);
 }
 
-TEST(ImagePdfWriter, ReadsJpegFrameHeaders) {
-    // SOI, an APP0 segment, then a baseline frame header of 3 x 2 pixels, 3 components.
-    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00", 8) +
-                             std::string("\xFF\xC0\x00\x11\x08\x00\x02\x00\x03\x03", 10) +
-                             std::string(15, '\0');
-    const auto info = readJpegInfo(jpeg);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->width, 3);
-    EXPECT_EQ(info->height, 2);
-    EXPECT_EQ(info->components, 3);
-    EXPECT_FALSE(readJpegInfo("not a jpeg"));
-    EXPECT_FALSE(readJpegInfo(jpeg.substr(0, 12)));
-}
-
-TEST(ImagePdfWriter, InvisibleTextIsFoundButNotPainted) {
+TEST(PdfRewrite, InvisibleTextIsFoundButNotPainted) {
     TempDir dir;
-    ImagePdfWriter writer(300, 200);
-    ASSERT_TRUE(writer.ok());
-    writer.beginPage(300, 200);
-    const double width = writer.textWidth("Cercami qui", "Helvetica", 20);
-    EXPECT_GT(width, 50);
-    writer.drawText("Cercami qui", "Helvetica", 20, 20, 100, 200 / width);
-    writer.endPage();
-    const auto bytes = writer.finish(true);
+    PdfWriter writer;
+    ASSERT_TRUE(writer.beginPage(300, 200));
+    const Font font{"Helvetica", 20, false, false};
+    drawTextLine(writer.context(), "Cercami qui", font, Color{}, 20, 100, 200);
+    const auto drawn = writer.finish();
+    ASSERT_TRUE(drawn);
+    const auto bytes = makeTextInvisible(*drawn);
     ASSERT_TRUE(bytes);
     writeFile(dir / "out.pdf", *bytes);
     EXPECT_NE(pdftotext(dir / "out.pdf").find("Cercami qui"), std::string::npos);
+    EXPECT_EQ(std::system(("qpdf --check " + quoted(dir / "out.pdf") + " >/dev/null 2>&1").c_str()),
+              0);
+    QPDF pdf;
+    pdf.processMemoryFile("out", bytes->data(), bytes->size());
+    EXPECT_FALSE(pdf.getTrailer().hasKey("/Info")); // cairo's producer entry is gone too
 
     OpenError error;
     const auto document = PdfDocument::open(dir / "out.pdf", error);
@@ -207,8 +198,8 @@ TEST(ImagePdfWriter, InvisibleTextIsFoundButNotPainted) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NEAR(lines[0].bounds.x, 20, 2);
     EXPECT_NEAR(lines[0].bounds.width, 200, 8);
-    EXPECT_EQ(std::system(("qpdf --check " + quoted(dir / "out.pdf") + " >/dev/null 2>&1").c_str()),
-              0);
+
+    EXPECT_FALSE(makeTextInvisible("not a pdf"));
 }
 
 } // namespace
