@@ -10,7 +10,8 @@
 //
 // The interface helpers translate(), translated(), translatedText() and translatedLabel() are
 // the ways texts reach the screen; a test checks that every literal given to them has an entry
-// in the English table.
+// in the English table. Italian messages kept as named constants belong in a
+// "namespace message" block, which the same test reads.
 
 #include "localization/translation_table.h"
 

@@ -186,8 +186,9 @@ inline std::vector<std::string> argumentTexts(const std::string& argument) {
     return {text};
 }
 
-// The first argument of the call whose "(" is at open.
-inline std::string firstArgument(const std::string& s, std::size_t open) {
+// The first argument of the call whose "(" is at open; with stopAtComma false, everything up
+// to the matching closing bracket.
+inline std::string firstArgument(const std::string& s, std::size_t open, bool stopAtComma = true) {
     int depth = 0;
     std::string argument;
     for (std::size_t i = open + 1; i < s.size(); ++i) {
@@ -212,7 +213,7 @@ inline std::string firstArgument(const std::string& s, std::size_t open) {
                 break;
             --depth;
         }
-        if (c == ',' && depth == 0)
+        if (c == ',' && depth == 0 && stopAtComma)
             break;
         argument += c;
     }
@@ -229,9 +230,35 @@ inline const std::regex& textCall() {
     return pattern;
 }
 
+// Italian messages kept as named constants live in a "namespace message" (or "messages")
+// block; every constant's text there is an interface text.
+inline const std::regex& messageBlock() {
+    static const std::regex pattern(R"(\bnamespace\s+messages?\s*\{)");
+    return pattern;
+}
+
 inline std::vector<SourceText> textsInSource(const std::string& source, const std::string& name) {
     const std::string code = detail::withoutComments(source);
     std::vector<SourceText> result;
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), messageBlock());
+         it != std::sregex_iterator(); ++it) {
+        const std::size_t open = static_cast<std::size_t>(it->position() + it->length() - 1);
+        // The block's body is the "first argument" of its brace, up to the matching "}".
+        const std::string body = detail::firstArgument(code, open, false);
+        std::size_t offset = open + 1;
+        for (const std::string& declaration : detail::splitTopLevel(body, ";")) {
+            const std::size_t equals = declaration.find('=');
+            const std::size_t start =
+                offset + std::min(declaration.find_first_not_of(" \t\r\n"), declaration.size());
+            const auto line =
+                std::count(code.begin(), code.begin() + static_cast<long>(start), '\n') + 1;
+            offset += declaration.size() + 1;
+            if (equals == std::string::npos)
+                continue;
+            for (const std::string& text : detail::argumentTexts(declaration.substr(equals + 1)))
+                result.push_back({name + ":" + std::to_string(line), QString::fromStdString(text)});
+        }
+    }
     for (auto it = std::sregex_iterator(code.begin(), code.end(), textCall());
          it != std::sregex_iterator(); ++it) {
         const std::size_t open = static_cast<std::size_t>(it->position() + it->length() - 1);

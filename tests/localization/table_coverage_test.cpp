@@ -158,15 +158,27 @@ TEST(SourceTextScan, FindsTheTextsOfTranslationCalls) {
         translatedLabel(QString::fromUtf8("Aggiungi file"), "plus");
         translated(QStringLiteral("%1 file creati").arg(count));
         translated(QString(1, '(') + "x");
+        namespace message {
+        inline constexpr const char* noVideo = "Il file non contiene video";
+        inline constexpr const char* tooLarge =
+            "La GIF richiesta \u00E8 troppo grande: "
+            "riduci durata";
+        } // namespace message
     )cpp";
     std::vector<QString> texts;
     for (const test::SourceText& found : test::textsInSource(source, "sample.cpp"))
         texts.push_back(found.text);
     const std::vector<QString> expected = {
-        QStringLiteral("Zaduravo"),         QStringLiteral("Versione 7"),
-        QStringLiteral("Nascondi opzioni"), QStringLiteral("Mostra opzioni"),
-        QStringLiteral("Esiste già “7”"),   QStringLiteral("Aggiungi file"),
-        QStringLiteral("7 file creati"),    QStringLiteral("7x"),
+        QStringLiteral("Il file non contiene video"),
+        QStringLiteral("La GIF richiesta è troppo grande: riduci durata"),
+        QStringLiteral("Zaduravo"),
+        QStringLiteral("Versione 7"),
+        QStringLiteral("Nascondi opzioni"),
+        QStringLiteral("Mostra opzioni"),
+        QStringLiteral("Esiste già “7”"),
+        QStringLiteral("Aggiungi file"),
+        QStringLiteral("7 file creati"),
+        QStringLiteral("7x"),
     };
     EXPECT_EQ(texts, expected);
 }
