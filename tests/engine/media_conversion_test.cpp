@@ -3,7 +3,10 @@
 #include "engine/media_fixtures.h"
 #include "engine/output_paths.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace vrix {
 namespace {
@@ -252,6 +255,18 @@ TEST_F(MediaConversion, AnimatedGifTakesItsClipFromTheTrimStartAndLoops) {
     EXPECT_NE(testing::readAll(output).find(loopForever), std::string::npos);
 }
 
+TEST_F(MediaConversion, HandEditedGifOptionsAreBroughtIntoRange) {
+    const fs::path clip = makeClip("clip.mp4", 1.0, false);
+    settings.media.gifWidth = 0;
+    settings.media.gifFPS = -4;
+    settings.media.gifSeconds = -1.0;
+    settings.media.trimStart = -3.0;
+    const auto facts = probe(convert(clip, FileKind::video, OutputFormat::animatedGIF));
+    EXPECT_EQ(facts.width, 16);
+    EXPECT_EQ(facts.height, 12);
+    EXPECT_EQ(facts.videoFrames, 1);
+}
+
 TEST_F(MediaConversion, KeepsRotationOnVideoAndAppliesItToGif) {
     const fs::path plain = makeClip("plain.mp4", 1.0);
     const fs::path rotated = folder.path() / "portrait.mp4";
@@ -376,6 +391,38 @@ TEST_F(MediaConversion, BadSourcesFailWithoutLeavingAnything) {
               ConversionError::Kind::mediaUnreadable);
     EXPECT_TRUE(
         filesBesides({text, cutIndex, cutData, empty, unknownCodec, huge, hugeButValid}).empty());
+}
+
+TEST_F(MediaConversion, KeepsFFmpegAndTheEncodersOffTheTerminal) {
+    const fs::path clip = makeClip("clip.mp4", 1.0);
+    // Garbage in the middle of the samples: the decoder complains about every damaged frame.
+    const fs::path damaged = folder.path() / "damaged.mp4";
+    std::string bytes = testing::readAll(clip);
+    for (std::size_t at = bytes.size() / 3; at < bytes.size() / 2; at += 7)
+        bytes[at] = static_cast<char>(at * 31);
+    testing::writeAll(damaged, bytes);
+    const fs::path text = folder.path() / "text.mov";
+    testing::writeAll(text, "plain words");
+
+    const fs::path log = folder.path() / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int capture = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(capture, 0);
+    ::dup2(capture, 2);
+    ::close(capture);
+    settings.media.codec = VideoCodec::hevc;
+    try {
+        convertMedia(clip, FileKind::video, OutputFormat::mp4, settings);
+        settings.media.codec = VideoCodec::h264;
+        convertMedia(damaged, FileKind::video, OutputFormat::mov, settings);
+        convertMedia(text, FileKind::video, OutputFormat::mp4, settings);
+    } catch (const ConversionError&) {
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_EQ(testing::readAll(log), "");
 }
 
 } // namespace

@@ -639,8 +639,9 @@ struct MediaTranscoder::Impl {
             rotate = ",hflip,vflip";
         else if (rotation == 270)
             rotate = ",transpose=cclock";
-        return "[in]fps=" + std::to_string(std::clamp(request.gifFPS, 1, 100)) + ",scale=" + size +
-               ":flags=lanczos,setsar=1" + rotate +
+        // eof_action=pass: a clip shorter than one GIF frame still gives that frame.
+        return "[in]fps=" + std::to_string(std::clamp(request.gifFPS, 1, 100)) +
+               ":eof_action=pass,scale=" + size + ":flags=lanczos,setsar=1" + rotate +
                ",split[a][b];[a]palettegen=stats_mode=full[p];"
                "[b][p]paletteuse=dither=sierra2_4a:diff_mode=rectangle[out]";
     }
