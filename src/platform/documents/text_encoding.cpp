@@ -1,0 +1,163 @@
+#include "platform/documents/text_encoding.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <memory>
+#include <uchardet/uchardet.h>
+
+namespace vrix {
+
+bool isValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        char32_t min = 0;
+        char32_t code = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2, min = 0x80, code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, min = 0x800, code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, min = 0x10000, code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < length) {
+            return false;
+        }
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+std::optional<std::string> convertToUtf8(std::string_view bytes, const std::string& charset) {
+    iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
+    std::string out;
+    out.resize(bytes.size() * 2 + 16);
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    size_t written = 0;
+    while (true) {
+        char* outPtr = out.data() + written;
+        size_t outLeft = out.size() - written;
+        const size_t result = iconv(cd, inLeft > 0 ? &in : nullptr, &inLeft, &outPtr, &outLeft);
+        written = out.size() - outLeft;
+        if (result != static_cast<size_t>(-1)) {
+            if (inLeft == 0) {
+                break;
+            }
+            continue;
+        }
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        return std::nullopt; // EILSEQ or EINVAL: not valid in this charset
+    }
+    out.resize(written);
+    return out;
+}
+
+std::optional<std::string> detectCharset(std::string_view bytes) {
+    uchardet_t detector = uchardet_new();
+    if (detector == nullptr) {
+        return std::nullopt;
+    }
+    std::unique_ptr<uchardet, void (*)(uchardet_t)> guard(detector, uchardet_delete);
+    if (uchardet_handle_data(detector, bytes.data(), bytes.size()) != 0) {
+        return std::nullopt;
+    }
+    uchardet_data_end(detector);
+    const char* found = uchardet_get_charset(detector);
+    if (found == nullptr || *found == '\0') {
+        return std::nullopt;
+    }
+    std::string name = found;
+    if (name == "ISO-8859-1") {
+        name = "WINDOWS-1252";
+    }
+    return name;
+}
+
+namespace {
+
+bool startsWith(std::string_view bytes, std::string_view prefix) {
+    return bytes.substr(0, prefix.size()) == prefix;
+}
+
+// glibc maps the five bytes Windows-1252 leaves undefined to C1 controls; such text is not
+// Windows-1252 and goes on to ISO Latin 1.
+bool hasUndefinedWindows1252Byte(std::string_view bytes) {
+    return bytes.find_first_of(std::string_view("\x81\x8D\x8F\x90\x9D", 5)) !=
+           std::string_view::npos;
+}
+
+std::optional<std::string> windows1252(std::string_view bytes) {
+    if (hasUndefinedWindows1252Byte(bytes)) {
+        return std::nullopt;
+    }
+    return convertToUtf8(bytes, "WINDOWS-1252");
+}
+
+std::optional<std::string> textOnly(std::optional<std::string> text) {
+    if (text && text->find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> decodeText(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    // Byte-order marks: the longer UTF-32 little-endian mark shares its start with UTF-16's.
+    if (startsWith(bytes, "\xEF\xBB\xBF"sv)) {
+        bytes.remove_prefix(3);
+    } else if (startsWith(bytes, "\xFF\xFE\0\0"sv)) {
+        return textOnly(convertToUtf8(bytes.substr(4), "UTF-32LE"));
+    } else if (startsWith(bytes, "\0\0\xFE\xFF"sv)) {
+        return textOnly(convertToUtf8(bytes.substr(4), "UTF-32BE"));
+    } else if (startsWith(bytes, "\xFF\xFE"sv)) {
+        return textOnly(convertToUtf8(bytes.substr(2), "UTF-16LE"));
+    } else if (startsWith(bytes, "\xFE\xFF"sv)) {
+        return textOnly(convertToUtf8(bytes.substr(2), "UTF-16BE"));
+    }
+    if (bytes.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    if (isValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    if (auto charset = detectCharset(bytes)) {
+        auto text =
+            *charset == "WINDOWS-1252" ? windows1252(bytes) : convertToUtf8(bytes, *charset);
+        if (text = textOnly(std::move(text)); text) {
+            return text;
+        }
+    }
+    if (auto text = windows1252(bytes)) {
+        return text;
+    }
+    return convertToUtf8(bytes, "ISO-8859-1");
+}
+
+} // namespace vrix

@@ -1,0 +1,78 @@
+#include "platform/documents/zip_archive.h"
+
+#include "platform/documents/document_error.h"
+
+#include <algorithm>
+#include <zip.h>
+
+namespace vrix {
+
+void ZipArchive::Closer::operator()(zip* archive) const {
+    zip_discard(archive);
+}
+
+ZipArchive::ZipArchive(std::string_view bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {
+        zip_error_fini(&error);
+        throw DocumentError("zip: cannot open buffer");
+    }
+    zip_t* opened = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (opened == nullptr) {
+        zip_source_free(source);
+        throw DocumentError("zip: not a readable package");
+    }
+    archive_.reset(opened);
+}
+
+ZipArchive::~ZipArchive() = default;
+
+bool ZipArchive::contains(const std::string& name) const {
+    return zip_name_locate(archive_.get(), name.c_str(), 0) >= 0;
+}
+
+std::optional<std::string> ZipArchive::read(const std::string& name) const {
+    const zip_int64_t index = zip_name_locate(archive_.get(), name.c_str(), 0);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_COMP_SIZE) == 0) {
+        throw DocumentError("zip: cannot inspect " + name);
+    }
+    const std::uint64_t limit =
+        std::min(maxPartBytes, std::max(minBombBytes, stat.comp_size * maxRatio));
+
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
+        zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0), zip_fclose);
+    if (!file) {
+        throw DocumentError("zip: cannot open " + name);
+    }
+    std::string data;
+    // The header's size is only a hint for the first allocation, never trusted past the cap.
+    if ((stat.valid & ZIP_STAT_SIZE) != 0) {
+        data.reserve(static_cast<size_t>(std::min<std::uint64_t>(stat.size, limit)));
+    }
+    char buffer[64 * 1024];
+    while (true) {
+        const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            throw DocumentError("zip: corrupt part " + name);
+        }
+        if (got == 0) {
+            break;
+        }
+        if (data.size() + static_cast<std::uint64_t>(got) > limit) {
+            throw DocumentError("zip: part too large " + name);
+        }
+        data.append(buffer, static_cast<size_t>(got));
+    }
+    return data;
+}
+
+} // namespace vrix
