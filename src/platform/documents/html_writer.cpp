@@ -19,36 +19,50 @@ std::string runStyle(const TextAttributes& a) {
     if (a.font) {
         s += "font-family: '";
         for (char c : writtenFamily(a.font->family)) {
-            if (c != '\'' && c != '\\') s.push_back(c);
+            if (c != '\'' && c != '\\')
+                s.push_back(c);
         }
         s += "'; font-size: " + points(a.font->size) + ";";
-        if (a.font->bold) s += " font-weight: bold;";
-        if (a.font->italic) s += " font-style: italic;";
+        if (a.font->bold)
+            s += " font-weight: bold;";
+        if (a.font->italic)
+            s += " font-style: italic;";
     }
     if (a.foreground) {
-        s += " color: " + hexColorText(a.foreground->red, a.foreground->green, a.foreground->blue, true) + ";";
+        s += " color: " +
+             hexColorText(a.foreground->red, a.foreground->green, a.foreground->blue, true) + ";";
     }
     const bool under = a.underline != LineStyle::none;
     const bool strike = a.strikethrough != LineStyle::none;
     if (under || strike) {
-        s += std::string(" text-decoration:") + (under ? " underline" : "") + (strike ? " line-through" : "") + ";";
+        s += std::string(" text-decoration:") + (under ? " underline" : "") +
+             (strike ? " line-through" : "") + ";";
     }
     return s;
 }
 
 std::string paragraphStyle(const ParagraphStyle* p) {
-    std::string s = "margin: 0;";
-    if (p == nullptr) return s;
-    s = "margin: " + points(p->paragraphSpacingBefore) + " " + points(p->tailIndent) + " " +
-        points(p->paragraphSpacing) + " " + points(p->headIndent) + ";";
+    std::string s = "margin: 0; white-space: pre-wrap;";
+    if (p == nullptr)
+        return s;
+    s = "white-space: pre-wrap; margin: " + points(p->paragraphSpacingBefore) + " " +
+        points(p->tailIndent) + " " + points(p->paragraphSpacing) + " " + points(p->headIndent) +
+        ";";
     if (p->firstLineHeadIndent != p->headIndent) {
         s += " text-indent: " + points(p->firstLineHeadIndent - p->headIndent) + ";";
     }
     switch (p->alignment) {
-    case TextAlignment::left: break;
-    case TextAlignment::center: s += " text-align: center;"; break;
-    case TextAlignment::right: s += " text-align: right;"; break;
-    case TextAlignment::justified: s += " text-align: justify;"; break;
+    case TextAlignment::left:
+        break;
+    case TextAlignment::center:
+        s += " text-align: center;";
+        break;
+    case TextAlignment::right:
+        s += " text-align: right;";
+        break;
+    case TextAlignment::justified:
+        s += " text-align: justify;";
+        break;
     }
     return s;
 }
@@ -57,7 +71,7 @@ std::string paragraphStyle(const ParagraphStyle* p) {
 
 std::string writeHtml(const AttributedString& text) {
     std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-8\">\n"
-                      "<style>p { white-space: pre-wrap; }</style>\n</head>\n<body>\n";
+                      "</head>\n<body>\n";
     forEachParagraph(text, [&](const ParagraphSpan& p) {
         out += "<p style=\"" + paragraphStyle(p.style) + "\">";
         bool any = false;
@@ -70,12 +84,14 @@ std::string writeHtml(const AttributedString& text) {
             }
             splitInline(
                 std::string_view(text.string()).substr(range.location, range.length),
-                [&](std::string_view piece) { appendXmlEscaped(out, piece); },
-                [&] { out += "\t"; }, [&] { out += "<br>"; });
-            if (!style.empty()) out += "</span>";
+                [&](std::string_view piece) { appendXmlEscaped(out, piece); }, [&] { out += "\t"; },
+                [&] { out += "<br>"; });
+            if (!style.empty())
+                out += "</span>";
             any = true;
         });
-        if (!any) out += "<br>"; // an empty paragraph keeps its line
+        if (!any)
+            out += "<br>"; // an empty paragraph keeps its line
         out += "</p>\n";
     });
     out += "</body>\n</html>\n";

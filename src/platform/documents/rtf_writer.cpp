@@ -1,5 +1,4 @@
 #include "platform/documents/document_writers.h"
-
 #include "platform/documents/paragraphs.h"
 
 #include <cmath>
@@ -10,7 +9,9 @@ namespace vrix {
 
 namespace {
 
-long twips(double points) { return std::lround(points * 20); }
+long twips(double points) {
+    return std::lround(points * 20);
+}
 
 char32_t decodeAt(std::string_view s, size_t& i) {
     const auto c = static_cast<unsigned char>(s[i]);
@@ -19,7 +20,10 @@ char32_t decodeAt(std::string_view s, size_t& i) {
         ++i;
         return 0xFFFD;
     }
-    char32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+    char32_t code = length == 1   ? c
+                    : length == 2 ? (c & 0x1F)
+                    : length == 3 ? (c & 0x0F)
+                                  : (c & 0x07);
     for (int k = 1; k < length; ++k) {
         code = (code << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
     }
@@ -54,8 +58,9 @@ void appendEscaped(std::string& out, std::string_view text) {
 }
 
 std::string colorKey(const Color& c) {
-    return std::to_string(std::lround(c.red * 255)) + "," + std::to_string(std::lround(c.green * 255)) +
-           "," + std::to_string(std::lround(c.blue * 255));
+    return std::to_string(std::lround(c.red * 255)) + "," +
+           std::to_string(std::lround(c.green * 255)) + "," +
+           std::to_string(std::lround(c.blue * 255));
 }
 
 } // namespace
@@ -72,7 +77,9 @@ std::string writeRtf(const AttributedString& text) {
         if (fonts.emplace(family, static_cast<int>(fontOrder.size())).second) {
             fontOrder.push_back(family);
         }
-        if (a.foreground && colors.emplace(colorKey(*a.foreground), static_cast<int>(colorOrder.size()) + 1).second) {
+        if (a.foreground &&
+            colors.emplace(colorKey(*a.foreground), static_cast<int>(colorOrder.size()) + 1)
+                .second) {
             colorOrder.push_back(*a.foreground);
         }
     }
@@ -101,18 +108,30 @@ std::string writeRtf(const AttributedString& text) {
         f += "\\f" + std::to_string(fonts[family]);
         if (a.font) {
             f += "\\fs" + std::to_string(std::lround(a.font->size * 2));
-            if (a.font->bold) f += "\\b";
-            if (a.font->italic) f += "\\i";
+            if (a.font->bold)
+                f += "\\b";
+            if (a.font->italic)
+                f += "\\i";
         }
         switch (a.underline) {
-        case LineStyle::none: break;
-        case LineStyle::single: f += "\\ul"; break;
-        case LineStyle::thick: f += "\\ulth"; break;
-        case LineStyle::doubled: f += "\\uldb"; break;
+        case LineStyle::none:
+            break;
+        case LineStyle::single:
+            f += "\\ul";
+            break;
+        case LineStyle::thick:
+            f += "\\ulth";
+            break;
+        case LineStyle::doubled:
+            f += "\\uldb";
+            break;
         }
-        if (a.strikethrough == LineStyle::doubled) f += "\\striked1";
-        else if (a.strikethrough != LineStyle::none) f += "\\strike";
-        if (a.foreground) f += "\\cf" + std::to_string(colors[colorKey(*a.foreground)]);
+        if (a.strikethrough == LineStyle::doubled)
+            f += "\\striked1";
+        else if (a.strikethrough != LineStyle::none)
+            f += "\\strike";
+        if (a.foreground)
+            f += "\\cf" + std::to_string(colors[colorKey(*a.foreground)]);
         return f + " ";
     };
 
@@ -121,29 +140,44 @@ std::string writeRtf(const AttributedString& text) {
         if (p.style) {
             const ParagraphStyle& s = *p.style;
             switch (s.alignment) {
-            case TextAlignment::left: out += "\\ql"; break;
-            case TextAlignment::center: out += "\\qc"; break;
-            case TextAlignment::right: out += "\\qr"; break;
-            case TextAlignment::justified: out += "\\qj"; break;
+            case TextAlignment::left:
+                out += "\\ql";
+                break;
+            case TextAlignment::center:
+                out += "\\qc";
+                break;
+            case TextAlignment::right:
+                out += "\\qr";
+                break;
+            case TextAlignment::justified:
+                out += "\\qj";
+                break;
             }
-            if (s.headIndent != 0) out += "\\li" + std::to_string(twips(s.headIndent));
+            if (s.headIndent != 0)
+                out += "\\li" + std::to_string(twips(s.headIndent));
             if (s.firstLineHeadIndent != s.headIndent)
                 out += "\\fi" + std::to_string(twips(s.firstLineHeadIndent - s.headIndent));
-            if (s.tailIndent != 0) out += "\\ri" + std::to_string(twips(s.tailIndent));
-            if (s.paragraphSpacingBefore != 0) out += "\\sb" + std::to_string(twips(s.paragraphSpacingBefore));
-            if (s.paragraphSpacing != 0) out += "\\sa" + std::to_string(twips(s.paragraphSpacing));
+            if (s.tailIndent != 0)
+                out += "\\ri" + std::to_string(twips(s.tailIndent));
+            if (s.paragraphSpacingBefore != 0)
+                out += "\\sb" + std::to_string(twips(s.paragraphSpacingBefore));
+            if (s.paragraphSpacing != 0)
+                out += "\\sa" + std::to_string(twips(s.paragraphSpacing));
             for (const TabStop& tab : s.tabStops) {
-                if (tab.alignment == TextAlignment::center) out += "\\tqc";
-                if (tab.alignment == TextAlignment::right) out += "\\tqr";
+                if (tab.alignment == TextAlignment::center)
+                    out += "\\tqc";
+                if (tab.alignment == TextAlignment::right)
+                    out += "\\tqr";
                 out += "\\tx" + std::to_string(twips(tab.location));
             }
         }
         out += " ";
         text.enumerateAttributes(p.content, [&](TextRange range, const TextAttributes& a) {
             out += runFormat(a);
-            splitInline(std::string_view(text.string()).substr(range.location, range.length),
-                        [&](std::string_view piece) { appendEscaped(out, piece); },
-                        [&] { out += "\\tab "; }, [&] { out += "\\line "; });
+            splitInline(
+                std::string_view(text.string()).substr(range.location, range.length),
+                [&](std::string_view piece) { appendEscaped(out, piece); },
+                [&] { out += "\\tab "; }, [&] { out += "\\line "; });
         });
         if (p.terminated) {
             out += runFormat(*p.markAttributes) + "\\par\n";

@@ -1,5 +1,4 @@
 #include "platform/documents/document_writers.h"
-
 #include "platform/documents/styled_text_builder.h"
 
 namespace vrix {

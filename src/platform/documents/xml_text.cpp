@@ -28,7 +28,9 @@ void appendXmlEscaped(std::string& out, std::string_view text) {
 }
 
 std::string hexColorText(double red, double green, double blue, bool withHash) {
-    auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    auto byte = [](double v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    };
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "%s%02X%02X%02X", withHash ? "#" : "", byte(red),
                   byte(green), byte(blue));

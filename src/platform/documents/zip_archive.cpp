@@ -12,6 +12,9 @@ void ZipArchive::Closer::operator()(zip* archive) const {
 }
 
 ZipArchive::ZipArchive(std::string_view bytes) {
+    if (bytes.empty()) {
+        throw DocumentError("zip: empty data"); // libzip would open it as a new, empty archive
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);

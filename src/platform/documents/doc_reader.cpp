@@ -1,0 +1,229 @@
+#include "platform/documents/doc_reader.h"
+
+#include "platform/documents/codepage_decoder.h"
+#include "platform/documents/document_error.h"
+#include "platform/documents/styled_text_builder.h"
+
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <wv.h>
+
+// libwv reports problems through these two functions, which print to stderr. Defining them
+// here takes their place in the process, so nothing reaches the terminal.
+extern "C" {
+void wvRealError(char*, int, char*) {}
+void wvWarning(char*, ...) {}
+}
+
+namespace vrix {
+
+namespace {
+
+std::mutex& libwvMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The colour table of Word's ico values (0 is automatic).
+std::optional<Color> icoColor(unsigned ico) {
+    static const unsigned table[] = {0x000000, 0x000000, 0x0000FF, 0x00FFFF, 0x00FF00, 0xFF00FF,
+                                     0xFF0000, 0xFFFF00, 0xFFFFFF, 0x000080, 0x008080, 0x008000,
+                                     0x800080, 0x800000, 0x808000, 0x808080, 0xC0C0C0};
+    if (ico == 0 || ico >= sizeof table / sizeof table[0])
+        return std::nullopt;
+    const unsigned rgb = table[ico];
+    return Color::rgba(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                       (rgb & 0xFF) / 255.0);
+}
+
+struct DocContext {
+    StyledTextBuilder builder;
+    CodepageDecoder decoder;
+    CharacterStyle style;
+    bool inTable = false;
+    int fieldDepth = 0;
+    bool fieldInstruction = false;
+    wvParseStruct* ps = nullptr;
+};
+
+void appendUtf16(DocContext& c, char16_t unit) {
+    char32_t code = unit;
+    std::string utf8;
+    if (code >= 0xD800 && code <= 0xDFFF)
+        code = 0xFFFD; // lone surrogates: libwv hands out units
+    if (code < 0x80) {
+        utf8.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        utf8.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+    c.builder.append(utf8, c.style);
+}
+
+int charHandler(wvParseStruct* ps, U16 character, U8 type, U16 lid) {
+    auto& c = *static_cast<DocContext*>(ps->userData);
+    switch (character) {
+    case 19: // field begin: the instruction follows
+        ++c.fieldDepth;
+        c.fieldInstruction = true;
+        return 0;
+    case 20: // field separator: the result follows
+        c.fieldInstruction = false;
+        return 0;
+    case 21: // field end
+        if (c.fieldDepth > 0)
+            --c.fieldDepth;
+        c.fieldInstruction = false;
+        return 0;
+    default:
+        break;
+    }
+    if (c.fieldInstruction)
+        return 0;
+    switch (character) {
+    case 13: // paragraph mark: the paragraph element ends it
+    case 12: // page or section break
+    case 31: // optional hyphen
+    case 1:  // picture anchors and other objects
+    case 8:
+        return 0;
+    case 7: // table cell end
+        c.builder.append("\t", c.style);
+        return 0;
+    case 11:
+        if (c.inTable)
+            c.builder.append(" ", c.style);
+        else
+            c.builder.lineBreak(c.style);
+        return 0;
+    case 9:
+        c.builder.append("\t", c.style);
+        return 0;
+    case 30:
+        c.builder.append("\u2011", c.style);
+        return 0;
+    default:
+        break;
+    }
+    if (type == 1) {
+        appendUtf16(c, character);
+    } else {
+        const char byte = static_cast<char>(character & 0xFF);
+        std::string utf8;
+        const char* page = wvLIDToCodePageConverter(lid);
+        int codepage = 1252;
+        if (page != nullptr && std::strncmp(page, "CP", 2) == 0)
+            codepage = std::atoi(page + 2);
+        c.decoder.decode(std::string_view(&byte, 1), codepage, utf8);
+        c.builder.append(utf8, c.style);
+    }
+    return 0;
+}
+
+int specialCharHandler(wvParseStruct*, U16, CHP*) {
+    return 0;
+}
+
+int elementHandler(wvParseStruct* ps, wvTag tag, void* props, int) {
+    auto& c = *static_cast<DocContext*>(ps->userData);
+    switch (tag) {
+    case PARABEGIN: {
+        const PAP* pap = static_cast<const PAP*>(props);
+        if (pap == nullptr)
+            break;
+        c.inTable = pap->fInTable != 0;
+        ParagraphStyle style;
+        style.alignment = pap->jc == 1   ? TextAlignment::center
+                          : pap->jc == 2 ? TextAlignment::right
+                          : pap->jc == 3 ? TextAlignment::justified
+                                         : TextAlignment::left;
+        style.headIndent = std::max(0, pap->dxaLeft) / 20.0;
+        style.firstLineHeadIndent = std::max(0, pap->dxaLeft + pap->dxaLeft1) / 20.0;
+        style.tailIndent = std::max(0, pap->dxaRight) / 20.0;
+        style.paragraphSpacingBefore = std::min<U32>(pap->dyaBefore, 31680) / 20.0;
+        style.paragraphSpacing = std::min<U32>(pap->dyaAfter, 31680) / 20.0;
+        c.builder.setParagraphStyle(style);
+        break;
+    }
+    case PARAEND:
+        if (c.inTable) {
+            // Cell ends carry a tab already; a row ends with its own paragraph mark.
+            const PAP* pap = static_cast<const PAP*>(props);
+            if (pap != nullptr && pap->fTtp)
+                c.builder.endParagraph(c.style.attributes());
+        } else {
+            c.builder.endParagraph(c.style.attributes());
+        }
+        break;
+    case CHARPROPBEGIN: {
+        const CHP* chp = static_cast<const CHP*>(props);
+        if (chp == nullptr)
+            break;
+        CharacterStyle s;
+        if (const char* name = wvGetFontnameFromCode(&ps->fonts, chp->ftcAscii)) {
+            s.family = name;
+        }
+        s.size = chp->hps > 0 && chp->hps < 3276 ? chp->hps / 2.0 : 0;
+        s.bold = chp->fBold;
+        s.italic = chp->fItalic;
+        s.hidden = chp->fVanish || chp->fRMarkDel;
+        s.underline = chp->kul == 0   ? LineStyle::none
+                      : chp->kul == 3 ? LineStyle::doubled
+                      : chp->kul == 6 ? LineStyle::thick
+                                      : LineStyle::single;
+        s.strikethrough = chp->fDStrike  ? LineStyle::doubled
+                          : chp->fStrike ? LineStyle::single
+                                         : LineStyle::none;
+        s.color = icoColor(chp->ico);
+        c.style = s;
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+bool looksLikeCompoundFile(const std::filesystem::path& location) {
+    std::ifstream file(location, std::ios::binary);
+    char magic[8] = {};
+    file.read(magic, sizeof magic);
+    return file && std::memcmp(magic, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
+}
+
+} // namespace
+
+AttributedString readDoc(const std::filesystem::path& location) {
+    if (!looksLikeCompoundFile(location)) {
+        throw DocumentError("doc: not a compound document");
+    }
+    std::lock_guard lock(libwvMutex());
+    static const int initialised = wvInit();
+    (void)initialised;
+    wvParseStruct ps;
+    std::memset(&ps, 0, sizeof ps);
+    std::string path = location.string();
+    if (wvInitParser(&ps, path.data()) != 0) {
+        wvOLEFree(&ps);
+        throw DocumentError("doc: not readable (unsupported version or encrypted)");
+    }
+    DocContext context;
+    context.ps = &ps;
+    ps.userData = &context;
+    wvSetCharHandler(&ps, charHandler);
+    wvSetSpecialCharHandler(&ps, specialCharHandler);
+    wvSetElementHandler(&ps, elementHandler);
+    const int result = wvText(&ps);
+    wvOLEFree(&ps);
+    if (result != 0) {
+        throw DocumentError("doc: text could not be read");
+    }
+    return context.builder.finish();
+}
+
+} // namespace vrix

@@ -1,0 +1,366 @@
+#include "document_test_support.h"
+#include "platform/documents/document_error.h"
+#include "platform/documents/docx_reader.h"
+#include "platform/documents/html_reader.h"
+#include "platform/documents/odt_reader.h"
+#include "platform/documents/rtf_reader.h"
+#include "platform/documents/text_encoding.h"
+#include "platform/documents/webarchive_reader.h"
+#include "platform/documents/zip_archive.h"
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+using namespace vrix;
+using namespace vrix::testing;
+using namespace std::string_literals;
+
+// ---- plain text ---------------------------------------------------------------------------
+
+TEST(DecodeText, EncodingsInOrder) {
+    struct Case {
+        std::string bytes;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"", ""s},
+        {"plain ascii", "plain ascii"s},
+        {"\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         "caf\xC3\xA9"s}, // UTF-8 BOM removed
+        {"\xFF\xFE"
+         "h\0i\0"s,
+         "hi"s}, // UTF-16LE BOM
+        {"\xFE\xFF"
+         "\0h\0i"s,
+         "hi"s}, // UTF-16BE BOM
+        {"caf\xE9 \x80 \x93x\x94", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"s}, // 1252
+        {"d\x81 \x80", "d\xC2\x81 \xC2\x80"s}, // 0x81 is undefined in 1252: all ISO Latin 1
+        {"PNG\0\0\x01binary"s, std::nullopt},  // NUL bytes: binary, not text
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decodeText(c.bytes), c.text) << c.bytes;
+    }
+}
+
+TEST(DecodeText, CorpusStyleWindows1252HasNoReplacementCharacters) {
+    std::string bytes;
+    for (int i = 0; i < 50; ++i)
+        bytes += "Citt\xE0 \xA7 \xA9 na\xEFve \x93quoted\x94\r\n";
+    const auto text = decodeText(bytes);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find("\xEF\xBF\xBD"), std::string::npos);
+    EXPECT_NE(text->find("Citt\xC3\xA0 \xC2\xA7 \xC2\xA9"), std::string::npos);
+}
+
+// ---- zip packages -------------------------------------------------------------------------
+
+TEST(ZipArchive, ReadsPartsAndRefusesBrokenPackages) {
+    const std::string zip = makeZip({{"a.xml", "<a>hello</a>"}});
+    ZipArchive archive(zip);
+    EXPECT_EQ(archive.read("a.xml"), "<a>hello</a>");
+    EXPECT_EQ(archive.read("missing.xml"), std::nullopt);
+
+    EXPECT_THROW(ZipArchive(zip.substr(0, zip.size() / 2)), DocumentError);
+    EXPECT_THROW(ZipArchive(""), DocumentError);
+    EXPECT_THROW(ZipArchive("not a zip at all"), DocumentError);
+}
+
+TEST(ZipArchive, CorruptDataFailsTheCrcInsteadOfReturningGarbage) {
+    std::string body;
+    for (int i = 0; i < 2000; ++i)
+        body += "line " + std::to_string(i) + "\n";
+    std::string zip = makeZip({{"a.txt", body}});
+    zip[60] = static_cast<char>(zip[60] ^ 0x55); // inside the compressed data
+    zip[70] = static_cast<char>(zip[70] ^ 0x55);
+    ZipArchive archive(zip);
+    EXPECT_THROW(archive.read("a.txt"), DocumentError);
+}
+
+TEST(ZipArchive, RefusesAPartThatInflatesPastTheRatioCap) {
+    if (!zip_compression_method_supported(ZIP_CM_BZIP2, 1)) {
+        GTEST_SKIP() << "libzip without bzip2";
+    }
+    // 64 MB of zeros bzip2-compress to a few dozen bytes: far past 1000:1.
+    const std::string zeros(64 * 1024 * 1024, '\0');
+    const std::string zip = makeZip({{"word/document.xml", zeros}}, ZIP_CM_BZIP2);
+    ASSERT_LT(zip.size(), 10000u);
+    ZipArchive archive(zip);
+    EXPECT_THROW(archive.read("word/document.xml"), DocumentError);
+}
+
+// ---- RTF ----------------------------------------------------------------------------------
+
+TEST(RtfReader, CharacterFormattingFontsAndColours) {
+    const std::string rtf =
+        R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss Helvetica;}{\f1\froman Times New Roman;}})"
+        R"({\colortbl;\red255\green0\blue0;}\f0\fs24 plain {\b bold} {\i italic} {\ul under} )"
+        R"({\strike gone} {\cf1 red} {\f1\fs40 big}\par})";
+    const AttributedString text = readRtf(rtf);
+    EXPECT_EQ(text.string(), "plain bold italic under gone red big\n");
+    EXPECT_EQ(textWhere(text, isBold), "bold");
+    EXPECT_EQ(textWhere(text, isItalic), "italic");
+    EXPECT_EQ(textWhere(text, isRed), "red");
+    EXPECT_EQ(textWhere(text, [](auto& a) { return a.underline == LineStyle::single; }), "under");
+    EXPECT_EQ(textWhere(text, [](auto& a) { return a.strikethrough != LineStyle::none; }), "gone");
+    EXPECT_EQ(
+        textWhere(text, [](auto& a) { return a.font && a.font->family == "Times New Roman"; }),
+        "big");
+    EXPECT_EQ(text.attributesAt(text.string().find("big")).font->size, 20);
+    EXPECT_EQ(text.attributesAt(0).font->family, "Helvetica");
+}
+
+TEST(RtfReader, TextEscapesAndCodePages) {
+    struct Case {
+        std::string rtf;
+        std::string text;
+    };
+    const Case cases[] = {
+        {R"({\rtf1\ansi caf\'e9 \'80})", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {R"({\rtf1\ansi\ansicpg1251 \'c0\'c1})", "\xD0\x90\xD0\x91"},
+        {R"({\rtf1 a\u8364?b\uc2\u8220\'93\'93c})", "a\xE2\x82\xAC"
+                                                    "b\xE2\x80\x9C"
+                                                    "c"},
+        {R"({\rtf1 \u-10179?\u-8704?})", "\xF0\x9F\x98\x80"}, // surrogate pair: U+1F600
+        {R"({\rtf1 x\tab y\line z\par w})", "x\ty\u2028z\nw"},
+        {R"({\rtf1 a\{b\}c\\d\~e})", "a{b}c\\d\xC2\xA0"
+                                     "e"},
+        {R"({\rtf1 keep{\*\unknowndest hidden}{\info{\title t}}{\pict\bin4 {{{{} x{\v hid}})",
+         "keep x"},
+        {R"({\rtf1 {\field{\*\fldinst HYPERLINK "u"}{\fldrslt shown}}})", "shown"},
+        {R"({\rtf1 \trowd\cellx100\cellx200 \intbl a\cell b\cell\row})", "a\tb\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readRtf(c.rtf).string(), c.text) << c.rtf;
+    }
+}
+
+TEST(RtfReader, ParagraphFormatting) {
+    const AttributedString text =
+        readRtf(R"({\rtf1\pard\qc\li720\fi-360\ri240\sb120\sa240\tx1440 centered\par)"
+                R"(\pard\qr right\par})");
+    const ParagraphStyle& first = *text.attributesAt(0).paragraphStyle;
+    EXPECT_EQ(first.alignment, TextAlignment::center);
+    EXPECT_DOUBLE_EQ(first.headIndent, 36);
+    EXPECT_DOUBLE_EQ(first.firstLineHeadIndent, 18);
+    EXPECT_DOUBLE_EQ(first.tailIndent, 12);
+    EXPECT_DOUBLE_EQ(first.paragraphSpacingBefore, 6);
+    EXPECT_DOUBLE_EQ(first.paragraphSpacing, 12);
+    ASSERT_EQ(first.tabStops.size(), 1u);
+    EXPECT_DOUBLE_EQ(first.tabStops[0].location, 72);
+    EXPECT_EQ(text.attributesAt(text.string().find("right")).paragraphStyle->alignment,
+              TextAlignment::right);
+}
+
+TEST(RtfReader, HostileInputEndsCleanly) {
+    // 100000 nested groups: read flat past the depth cap, text kept.
+    std::string deep = "{\\rtf1 ";
+    for (int i = 0; i < 100000; ++i)
+        deep += "{\\b ";
+    deep += "deep";
+    for (int i = 0; i < 100000; ++i)
+        deep += "}";
+    deep += "}";
+    EXPECT_EQ(readRtf(deep).string(), "deep");
+
+    // A \bin length far past the end, unbalanced braces, a huge parameter.
+    EXPECT_EQ(readRtf("{\\rtf1 a\\bin999999999999 junk").string(), "a");
+    EXPECT_EQ(readRtf("{\\rtf1 a}}}}} b").string(), "a");
+    EXPECT_EQ(readRtf("{\\rtf1 \\fs99999999999 x{{{").string(), "x");
+
+    EXPECT_THROW(readRtf(""), DocumentError);
+    EXPECT_THROW(readRtf("plain text, not rtf"), DocumentError);
+}
+
+// ---- DOCX ---------------------------------------------------------------------------------
+
+namespace {
+
+const char* const wordNs =
+    R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+
+std::string docxWith(const std::string& body, const std::string& styles = {},
+                     const std::string& numbering = {}) {
+    std::vector<std::pair<std::string, std::string>> parts{
+        {"word/document.xml",
+         std::string("<w:document ") + wordNs + "><w:body>" + body + "</w:body></w:document>"}};
+    if (!styles.empty()) {
+        parts.push_back(
+            {"word/styles.xml", std::string("<w:styles ") + wordNs + ">" + styles + "</w:styles>"});
+    }
+    if (!numbering.empty()) {
+        parts.push_back({"word/numbering.xml", std::string("<w:numbering ") + wordNs + ">" +
+                                                   numbering + "</w:numbering>"});
+    }
+    return makeZip(parts);
+}
+
+} // namespace
+
+TEST(DocxReader, RunsStylesHeadingsListsAndTables) {
+    const std::string styles =
+        R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Cambria"/><w:sz w:val="22"/></w:rPr></w:rPrDefault></w:docDefaults>)"
+        R"(<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:rPr><w:b/><w:sz w:val="32"/></w:rPr></w:style>)"
+        R"(<w:style w:type="character" w:styleId="Em"><w:rPr><w:i/></w:rPr></w:style>)";
+    const std::string numbering =
+        R"(<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/><w:pPr><w:ind w:left="720" w:hanging="360"/></w:pPr></w:lvl></w:abstractNum>)"
+        R"(<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:numFmt w:val="bullet"/><w:lvlText w:val=")"
+        "\xEF\x82\xB7"
+        R"("/></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>)";
+    const std::string body =
+        R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/><w:jc w:val="center"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>)"
+        R"(<w:p><w:r><w:t xml:space="preserve">plain </w:t></w:r><w:r><w:rPr><w:b/><w:color w:val="FF0000"/></w:rPr><w:t>bold red</w:t></w:r>)"
+        R"(<w:r><w:rPr><w:rStyle w:val="Em"/></w:rPr><w:t xml:space="preserve"> styled</w:t></w:r><w:r><w:tab/><w:t>t</w:t><w:br/><w:t>n</w:t></w:r>)"
+        R"(<w:del><w:r><w:delText>deleted</w:delText></w:r></w:del><w:ins><w:r><w:t>+ins</w:t></w:r></w:ins></w:p>)"
+        R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>one</w:t></w:r></w:p>)"
+        R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>two</w:t></w:r></w:p>)"
+        R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr></w:pPr><w:r><w:t>dot</w:t></w:r></w:p>)"
+        R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)"
+        R"(<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>7</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>)";
+    const AttributedString text = readDocx(docxWith(body, styles, numbering));
+    EXPECT_EQ(text.string(), "Title\nplain bold red styled\tt\u2028n+ins\n1.\tone\n2.\ttwo\n"
+                             "\u2022\tdot\na\tb\n7\n");
+    const TextAttributes& title = text.attributesAt(0);
+    EXPECT_TRUE(title.font->bold);
+    EXPECT_EQ(title.font->size, 16);
+    EXPECT_EQ(title.font->family, "Cambria");
+    EXPECT_EQ(title.paragraphStyle->alignment, TextAlignment::center);
+    EXPECT_EQ(textWhere(text, isRed), "bold red");
+    EXPECT_EQ(textWhere(text, isItalic), " styled");
+    EXPECT_EQ(text.attributesAt(text.string().find("plain")).font->size, 11);
+    const ParagraphStyle& item = *text.attributesAt(text.string().find("1.")).paragraphStyle;
+    EXPECT_DOUBLE_EQ(item.headIndent, 36);
+    EXPECT_DOUBLE_EQ(item.firstLineHeadIndent, 18);
+}
+
+TEST(DocxReader, BrokenPackagesAreRefused) {
+    EXPECT_THROW(readDocx(makeZip({{"other.xml", "<a/>"}})), DocumentError);
+    EXPECT_THROW(readDocx(makeZip({{"word/document.xml", "<w:document><w:body><w:p>"}})),
+                 DocumentError);
+    const std::string good = docxWith("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
+    EXPECT_THROW(readDocx(good.substr(0, good.size() - 30)), DocumentError);
+}
+
+TEST(DocxReader, EntityTricksStayInert) {
+    // A DTD with a recursive and an external entity: nothing is expanded or fetched.
+    const std::string body =
+        std::string(
+            "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\">"
+            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+            "<w:document ") +
+        wordNs + "><w:body><w:p><w:r><w:t>&b;&x;ok</w:t></w:r></w:p></w:body></w:document>";
+    const AttributedString text = readDocx(makeZip({{"word/document.xml", body}}));
+    EXPECT_EQ(text.string().find("root:"), std::string::npos);
+    EXPECT_EQ(text.string().find("aaaaaaaaaa"), std::string::npos);
+    EXPECT_NE(text.string().find("ok"), std::string::npos);
+}
+
+// ---- ODT ----------------------------------------------------------------------------------
+
+TEST(OdtReader, StylesHeadingsListsAndTables) {
+    const std::string content = R"(<?xml version="1.0"?>
+<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0">
+<office:automatic-styles>
+ <style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold" fo:color="#ff0000"/></style:style>
+ <style:style style:name="I" style:family="text"><style:text-properties fo:font-style="italic" style:text-underline-style="solid"/></style:style>
+ <style:style style:name="C" style:family="paragraph"><style:paragraph-properties fo:text-align="center" fo:margin-left="1in"/></style:style>
+ <text:list-style style:name="L1"><text:list-level-style-number text:level="1" style:num-format="1" style:num-suffix="."/></text:list-style>
+</office:automatic-styles>
+<office:body><office:text>
+ <text:h text:outline-level="1">Heading</text:h>
+ <text:p text:style-name="C">plain <text:span text:style-name="B">bold red</text:span> <text:span text:style-name="I">it</text:span><text:s text:c="2"/>x<text:tab/>y<text:line-break/>z</text:p>
+ <text:list text:style-name="L1"><text:list-item><text:p>first</text:p></text:list-item><text:list-item><text:p>second</text:p></text:list-item></text:list>
+ <table:table><table:table-row><table:table-cell><text:p>a</text:p></table:table-cell><table:table-cell><text:p>b</text:p></table:table-cell></table:table-row></table:table>
+</office:text></office:body></office:document-content>)";
+    const AttributedString text = readOdt(makeZip({{"content.xml", content}}));
+    EXPECT_EQ(text.string(),
+              "Heading\nplain bold red it  x\ty\u2028z\n1.\tfirst\n2.\tsecond\na\tb\n");
+    EXPECT_TRUE(text.attributesAt(0).font->bold); // a heading without a style of its own
+    EXPECT_EQ(textWhere(text, isRed), "bold red");
+    EXPECT_EQ(textWhere(text, isItalic), "it");
+    const ParagraphStyle& centered = *text.attributesAt(text.string().find("plain")).paragraphStyle;
+    EXPECT_EQ(centered.alignment, TextAlignment::center);
+    EXPECT_DOUBLE_EQ(centered.headIndent, 72);
+    EXPECT_THROW(readOdt(makeZip({{"styles.xml", "<x/>"}})), DocumentError);
+}
+
+// ---- HTML ---------------------------------------------------------------------------------
+
+TEST(HtmlReader, BlocksInlineTagsAndStyles) {
+    const std::string html = R"(<html><head><title>T</title><style>p{color:red}</style>
+<script>var hidden = 1;</script></head><body>
+<h1>Head</h1>
+<p style="text-align:center">Some <b>bold</b>, <i>italic</i>, <u>under</u>, <s>gone</s> and
+   <span style="color:#ff0000; font-size:18pt; font-family:'Courier New'">styled</span>
+   text.<br>Next line</p>
+<ul><li>one</li><li>two</li></ul>
+<ol start="3"><li>three</li></ol>
+<table><tr><td>a</td><td>b</td></tr><tr><th>c</th><td></td></tr></table>
+<pre>  keep   spaces
+line</pre>
+<p>A &amp; B &lt; C &eacute;</p>
+</body></html>)";
+    const AttributedString text = readHtml(html);
+    EXPECT_EQ(text.string(),
+              "Head\nSome bold, italic, under, gone and styled text.\u2028Next line\n"
+              "\u2022\tone\n\u2022\ttwo\n3.\tthree\na\tb\nc\t\n  keep   spaces\nline\n"
+              "A & B < C \xC3\xA9\n");
+    EXPECT_TRUE(text.attributesAt(0).font->bold);
+    EXPECT_GT(text.attributesAt(0).font->size, 12);
+    EXPECT_EQ(textWhere(text, isBold), "Headboldc");
+    EXPECT_EQ(textWhere(text, isItalic), "italic");
+    EXPECT_EQ(textWhere(text, isRed), "styled");
+    const TextAttributes& styled = text.attributesAt(text.string().find("styled"));
+    EXPECT_EQ(styled.font->family, "Courier New");
+    EXPECT_EQ(styled.font->size, 18);
+    EXPECT_EQ(text.attributesAt(text.string().find("Some")).paragraphStyle->alignment,
+              TextAlignment::center);
+}
+
+TEST(HtmlReader, CharsetFromMetaOrDetection) {
+    EXPECT_EQ(readHtml("<meta charset=\"windows-1252\"><p>caf\xE9 \x80</p>").string(),
+              "caf\xC3\xA9 \xE2\x82\xAC\n");
+    EXPECT_EQ(
+        readHtml("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-5\">"
+                 "<p>\xB0</p>")
+            .string(),
+        "\xD0\x90\n");
+    EXPECT_EQ(readHtml("<p>caf\xE9</p>").string(), "caf\xC3\xA9\n"); // no declaration: detected
+    EXPECT_EQ(readHtml("<p>\xA4</p>", "iso-8859-15").string(),
+              "\xE2\x82\xAC\n"); // container's name
+}
+
+TEST(HtmlReader, DeepNestingIsCappedNotQuadratic) {
+    std::string html;
+    for (int i = 0; i < 100000; ++i)
+        html += "<div><b>";
+    html += "deep";
+    const AttributedString text = readHtml(html);
+    EXPECT_EQ(text.string(), "deep\n");
+    EXPECT_TRUE(text.attributesAt(0).font->bold);
+    EXPECT_EQ(readHtml("").string(), "");
+}
+
+// ---- web archives -------------------------------------------------------------------------
+
+TEST(WebArchiveReader, MainResourceHtmlWithItsEncoding) {
+    const std::string html = "<p>caf\xE9 <b>bold</b></p>";
+    plist_t root = plist_new_dict();
+    plist_t main = plist_new_dict();
+    plist_dict_set_item(main, "WebResourceData", plist_new_data(html.data(), html.size()));
+    plist_dict_set_item(main, "WebResourceTextEncodingName", plist_new_string("ISO-8859-1"));
+    plist_dict_set_item(main, "WebResourceMIMEType", plist_new_string("text/html"));
+    plist_dict_set_item(root, "WebMainResource", main);
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bin, &length);
+    const std::string archive(bin, length);
+    free(bin);
+    plist_free(root);
+
+    const AttributedString text = readWebArchive(archive);
+    EXPECT_EQ(text.string(), "caf\xC3\xA9 bold\n");
+    EXPECT_EQ(textWhere(text, isBold), "bold");
+    EXPECT_THROW(readWebArchive("bplist00garbage"), DocumentError);
+    EXPECT_THROW(readWebArchive(""), DocumentError);
+}
