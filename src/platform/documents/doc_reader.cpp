@@ -3,6 +3,7 @@
 #include "platform/documents/codepage_decoder.h"
 #include "platform/documents/document_error.h"
 #include "platform/documents/styled_text_builder.h"
+#include "platform/text/utf8.h"
 
 #include <cstring>
 #include <fstream>
@@ -45,23 +46,24 @@ struct DocContext {
     int fieldDepth = 0;
     bool fieldInstruction = false;
     wvParseStruct* ps = nullptr;
+    char16_t highSurrogate = 0;
 };
 
 void appendUtf16(DocContext& c, char16_t unit) {
+    // libwv hands out UTF-16 units: pair the surrogates, drop lone ones.
     char32_t code = unit;
-    std::string utf8;
-    if (code >= 0xD800 && code <= 0xDFFF)
-        code = 0xFFFD; // lone surrogates: libwv hands out units
-    if (code < 0x80) {
-        utf8.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        utf8.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        c.highSurrogate = unit;
+        return;
     }
+    if (code >= 0xDC00 && code <= 0xDFFF) {
+        if (c.highSurrogate == 0)
+            return;
+        code = 0x10000 + ((c.highSurrogate - 0xD800u) << 10) + (code - 0xDC00u);
+    }
+    c.highSurrogate = 0;
+    std::string utf8;
+    appendUtf8(utf8, code);
     c.builder.append(utf8, c.style);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/documents/symbol_font.h"
 #include "platform/documents/xml_document.h"
 #include "platform/documents/zip_archive.h"
+#include "platform/text/utf8.h"
 
 #include <array>
 #include <cstdlib>
@@ -255,23 +256,8 @@ NumberFormat numberFormat(std::string_view v) {
 
 std::string utf8Of(unsigned code) {
     std::string out;
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return out;
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    if (code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+        appendUtf8(out, code);
     return out;
 }
 

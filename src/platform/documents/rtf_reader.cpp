@@ -4,6 +4,7 @@
 #include "platform/documents/document_error.h"
 #include "platform/documents/rtf_lexer.h"
 #include "platform/documents/styled_text_builder.h"
+#include "platform/text/utf8.h"
 
 #include <algorithm>
 #include <map>
@@ -399,21 +400,7 @@ void RtfReader::emitCodepoint(char32_t code) {
     }
     pendingHighSurrogate_ = 0;
     std::string utf8;
-    if (code < 0x80) {
-        utf8.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        utf8.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        utf8.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        utf8.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    appendUtf8(utf8, code);
     emit(utf8);
 }
 

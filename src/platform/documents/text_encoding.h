@@ -2,13 +2,13 @@
 // Turning the bytes of a text file into UTF-8: byte-order marks, detection with uchardet and
 // conversion with iconv.
 
+#include "platform/text/utf8.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vrix {
-
-bool isValidUtf8(std::string_view bytes);
 
 // The bytes converted from the named charset (an iconv name) to UTF-8; nothing when the bytes
 // are not valid in that charset or iconv does not know it.
