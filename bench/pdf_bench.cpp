@@ -29,6 +29,13 @@ double seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long peakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -62,8 +69,9 @@ int images(int argc, char** argv) {
     for (const auto& file : files) {
         total += fs::file_size(file);
     }
-    std::printf("images: %zu pages at %d dpi in %.3f s, %.2f MB written, peak %ld MB\n",
-                files.size(), options.pdfDPI, elapsed, total / 1e6, peakMegabytes());
+    std::printf(
+        "images: %zu pages at %d dpi in %.3f s (cpu %.3f s), %.2f MB written, peak %ld MB\n",
+        files.size(), options.pdfDPI, elapsed, cpuSeconds(), total / 1e6, peakMegabytes());
     fs::remove_all(folder);
     return 0;
 }
@@ -112,9 +120,13 @@ int shrink(int argc, char** argv) {
                     step.pdfBytes < 0 ? "not built"
                                       : (std::to_string(step.pdfBytes / 1e3) + " kB").c_str());
     }
-    std::printf("shrink: %.2f MB -> %.3f MB (limit %.3f MB) in %.3f s, %s, peak %ld MB\n",
-                fs::file_size(source) / 1e6, pdf.size() / 1e6, limit / 1e6, elapsed,
-                trace.quickPath ? "quick path" : "rebuilt", peakMegabytes());
+    std::printf(
+        "shrink: %.2f MB -> %.3f MB (limit %.3f MB) in %.3f s (cpu %.3f s), %s, peak %ld MB\n",
+        fs::file_size(source) / 1e6, pdf.size() / 1e6, limit / 1e6, elapsed, cpuSeconds(),
+        trace.keptSource  ? "source kept"
+        : trace.quickPath ? "quick path"
+                          : "rebuilt",
+        peakMegabytes());
     if (argc > 5) {
         std::ofstream(argv[5], std::ios::binary)
             .write(pdf.data(), static_cast<std::streamsize>(pdf.size()));

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <optional>
 
 namespace vrix {
 
@@ -31,6 +33,33 @@ long long pixels(double points, double scale) {
         return -1;
     }
     return static_cast<long long>(value);
+}
+
+struct RenderedPage {
+    enum State { rendered, skipped, failed } state = skipped;
+    std::optional<Image> image;
+};
+
+// One page over white at the scale; empty pages, and pages too large to hold in memory, are
+// skipped.
+RenderedPage renderPage(const pdf::PdfDocument& document, int index, double scale) {
+    RenderedPage page;
+    const auto size = document.displaySize(index);
+    if (!size) {
+        return page;
+    }
+    const long long width = pixels(size->first, scale);
+    const long long height = pixels(size->second, scale);
+    if (width < 1 || height < 1 || !pdf::PageBitmap::fits(width, height)) {
+        return page;
+    }
+    auto bitmap = document.render(index, scale, static_cast<int>(width), static_cast<int>(height));
+    if (!bitmap) {
+        return page;
+    }
+    page.image = pdf::pageImage(std::move(*bitmap));
+    page.state = page.image ? RenderedPage::rendered : RenderedPage::failed;
+    return page;
 }
 
 } // namespace
@@ -60,27 +89,28 @@ std::vector<std::filesystem::path> convertPDFToImages(const std::filesystem::pat
     const double scale = std::max(imageOptions.pdfDPI, minimumDPI) / 72.0;
     const std::string stem = source.stem().string();
 
+    // The next page renders on a second thread while this one is encoded and written, so at
+    // most two page bitmaps are alive. Only that thread touches the document, one page at a time.
+    auto renderAsync = [&](int index) {
+        return std::async(std::launch::async, [&document, index, scale] {
+            return renderPage(*document, index, scale);
+        });
+    };
+    std::future<RenderedPage> next = renderAsync(0);
+
     std::vector<std::filesystem::path> written;
     for (int index = 0; index < pageCount; ++index) {
-        const auto size = document->displaySize(index);
-        if (!size) {
+        RenderedPage page = next.get();
+        if (index + 1 < pageCount) {
+            next = renderAsync(index + 1);
+        }
+        if (page.state == RenderedPage::skipped) {
             continue;
         }
-        const long long width = pixels(size->first, scale);
-        const long long height = pixels(size->second, scale);
-        // Empty pages, and pages too large to hold in memory, are left out.
-        if (width < 1 || height < 1 || !pdf::PageBitmap::fits(width, height)) {
-            continue;
-        }
-        auto bitmap =
-            document->render(index, scale, static_cast<int>(width), static_cast<int>(height));
-        if (!bitmap) {
-            continue;
-        }
-        auto image = pdf::pageImage(std::move(*bitmap));
-        if (!image) {
+        if (page.state == RenderedPage::failed) {
             throw ConversionError::cannotWrite();
         }
+        auto image = std::move(page.image);
         if (imageOptions.grayscale) {
             if (auto grey =
                     redrawOverBackground(*image, BackgroundColor::white, BitmapSpace::gray)) {
