@@ -295,16 +295,18 @@ TEST(HtmlReader, BlocksInlineTagsAndStyles) {
    text.<br>Next line</p>
 <ul><li>one</li><li>two</li></ul>
 <ol start="3"><li>three</li></ol>
+<ul><li><p>loose</p></li></ul>
 <table><tr><td>a</td><td>b</td></tr><tr><th>c</th><td></td></tr></table>
 <pre>  keep   spaces
 line</pre>
 <p>A &amp; B &lt; C &eacute;</p>
 </body></html>)";
     const AttributedString text = readHtml(html);
-    EXPECT_EQ(text.string(),
-              "Head\nSome bold, italic, under, gone and styled text.\u2028Next line\n"
-              "\u2022\tone\n\u2022\ttwo\n3.\tthree\na\tb\nc\t\n  keep   spaces\nline\n"
-              "A & B < C \xC3\xA9\n");
+    EXPECT_EQ(
+        text.string(),
+        "Head\nSome bold, italic, under, gone and styled text.\u2028Next line\n"
+        "\u2022\tone\n\u2022\ttwo\n3.\tthree\n\u2022\tloose\na\tb\nc\t\n  keep   spaces\nline\n"
+        "A & B < C \xC3\xA9\n");
     EXPECT_TRUE(text.attributesAt(0).font->bold);
     EXPECT_GT(text.attributesAt(0).font->size, 12);
     EXPECT_EQ(textWhere(text, isBold), "Headboldc");

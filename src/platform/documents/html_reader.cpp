@@ -222,11 +222,15 @@ private:
     std::vector<ListState> lists_;
     int pre_ = 0;
     bool pendingSpace_ = false;
+    bool markerOnly_ = false; // the open paragraph holds only a list marker
     CharacterStyle pendingSpaceStyle_;
     int cellIndex_ = -1; // inside a table row: how many cells have started; -1 outside rows
 };
 
 void HtmlReader::startBlock(const BlockState& block) {
+    if (markerOnly_) {
+        return; // a block right inside a list item continues the item's line
+    }
     endBlock();
     ParagraphStyle style;
     style.alignment = block.alignment.value_or(TextAlignment::left);
@@ -238,12 +242,14 @@ void HtmlReader::startBlock(const BlockState& block) {
 }
 
 void HtmlReader::endBlock() {
+    markerOnly_ = false;
     builder_.endParagraphIfOpen();
     pendingSpace_ = false;
 }
 
 void HtmlReader::text(std::string_view content, const CharacterStyle& style, bool preserve) {
     if (pre_ > 0 || preserve) {
+        markerOnly_ = markerOnly_ && content.empty();
         builder_.append(content, style);
         return;
     }
@@ -268,6 +274,9 @@ void HtmlReader::text(std::string_view content, const CharacterStyle& style, boo
             pendingSpace_ = false;
         }
         collapsed.push_back(c);
+    }
+    if (!collapsed.empty()) {
+        markerOnly_ = false;
     }
     builder_.append(collapsed, style);
 }
@@ -563,6 +572,7 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
             builder_.setParagraphStyle(p);
             CharacterStyle markStyle = style;
             builder_.append(marker + "\t", markStyle);
+            markerOnly_ = true;
         }
     }
     if (tag == GUMBO_TAG_PRE || tag == GUMBO_TAG_LISTING || tag == GUMBO_TAG_XMP ||
