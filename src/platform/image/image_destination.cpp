@@ -4,8 +4,10 @@
 #include "platform/image/heic_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 
 namespace vrix {
 
@@ -33,6 +35,16 @@ std::string takeBlob(VipsBlob* blob) {
 void putLittle(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// libimagequant parallelises with OpenMP. Conversions already run side by side, and a team of
+// spinning threads per call would only compete with them: this thread quantises alone.
+void singleThreadedQuantiser() {
+    using SetThreads = void (*)(int);
+    static const auto setThreads =
+        reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (setThreads != nullptr)
+        setThreads(1);
 }
 
 // Classic Windows bitmap: 40-byte info header, rows bottom-up padded to four bytes, 24-bit BGR
@@ -105,7 +117,52 @@ std::string exifBlob(const Exiv2::ExifData& exif) {
     return result;
 }
 
-// Writes exactly the chosen metadata into encoded JPEG, PNG or TIFF bytes.
+std::uint32_t crc32(std::string_view bytes) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> entries{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            entries[n] = c;
+        }
+        return entries;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes)
+        crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void putBig(std::string& out, std::uint32_t value) {
+    for (int i = 3; i >= 0; --i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The Exif block as an eXIf chunk right after the header, where readers look for it first.
+std::string withPngExif(const std::string& png, const Exiv2::ExifData& exif) {
+    constexpr std::size_t headerEnd = 8 + 4 + 4 + 13 + 4;
+    if (exif.empty())
+        return png;
+    if (png.size() < headerEnd || png.compare(12, 4, "IHDR") != 0)
+        throw ImageError("unexpected PNG layout");
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    std::string body = "eXIf";
+    body.append(reinterpret_cast<const char*>(blob.data()), blob.size());
+    std::string chunk;
+    putBig(chunk, static_cast<std::uint32_t>(blob.size()));
+    chunk += body;
+    putBig(chunk, crc32(body));
+    std::string result;
+    result.reserve(png.size() + chunk.size());
+    result.append(png, 0, headerEnd);
+    result += chunk;
+    result.append(png, headerEnd, std::string::npos);
+    return result;
+}
+
+// Writes exactly the chosen metadata into encoded JPEG or TIFF bytes.
 std::string withMetadata(const std::string& encoded, const Exiv2::ExifData& exif,
                          const Exiv2::IptcData& iptc) {
     if (exif.empty() && iptc.empty())
@@ -160,7 +217,7 @@ std::string ImageDestination::finalize() const {
         case ImageType::png: {
             const std::string bytes = takeBlob(
                 image.pngsave_buffer(VImage::option()->set("compression", 3)->set("strip", true)));
-            return withMetadata(bytes, exif, Exiv2::IptcData());
+            return withPngExif(bytes, exif);
         }
         case ImageType::tiff: {
             const std::string bytes = takeBlob(
@@ -174,7 +231,9 @@ std::string ImageDestination::finalize() const {
             return encodeHeic(image, qualityFactor(quality_),
                               exif.empty() ? std::string() : exifBlob(exif));
         case ImageType::gif:
-            return takeBlob(image.gifsave_buffer(VImage::option()->set("strip", true)));
+            singleThreadedQuantiser();
+            return takeBlob(
+                image.gifsave_buffer(VImage::option()->set("effort", 1)->set("strip", true)));
         case ImageType::bmp:
             return encodeBmp(image);
         }
