@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <optional>
 
 namespace vrix::SearchablePDF {
@@ -87,18 +88,27 @@ std::string encodeJpeg(const Image& image, double quality) {
     }
 }
 
-// Renders one page at dpi and encodes it once per quality, appending to each quality's list.
-void addPageImages(const pdf::PdfDocument& document, int index, const Rung& rung,
-                   const ImageOptions& options, const std::vector<Line>& lines,
-                   std::vector<std::vector<Page>>& lists) {
-    const auto size = document.displaySize(index);
+struct RenderedPage {
+    bool present = false;
+    double width = 0; // points, as displayed
+    double height = 0;
+    std::optional<Image> image;
+};
+
+// One page over white at dpi, grey when asked. A missing page is not present; a page that cannot
+// be drawn, or is too large to hold as a bitmap, ends the conversion.
+RenderedPage renderPage(const pdf::PdfDocument& document, int index, int dpi, bool grayscale) {
+    RenderedPage page;
+    const auto size = document.hasPage(index) ? document.displaySize(index) : std::nullopt;
     if (!size) {
-        return;
+        return page;
     }
-    const double scale = rung.dpi / 72.0;
+    page.present = true;
+    page.width = size->first;
+    page.height = size->second;
+    const double scale = dpi / 72.0;
     const double width = std::max(1.0, std::ceil(size->first * scale));
     const double height = std::max(1.0, std::ceil(size->second * scale));
-    // A page too large to hold as a bitmap is refused rather than allocated.
     if (!std::isfinite(width) || !std::isfinite(height) ||
         !pdf::PageBitmap::fits(static_cast<long long>(std::min(width, 1e12)),
                                static_cast<long long>(std::min(height, 1e12)))) {
@@ -108,19 +118,17 @@ void addPageImages(const pdf::PdfDocument& document, int index, const Rung& rung
     if (!bitmap) {
         throw ConversionError::cannotWrite();
     }
-    auto image = pdf::pageImage(std::move(*bitmap));
-    if (!image) {
+    page.image = pdf::pageImage(std::move(*bitmap));
+    if (!page.image) {
         throw ConversionError::cannotWrite();
     }
-    if (options.grayscale) {
-        if (auto grey = redrawOverBackground(*image, BackgroundColor::white, BitmapSpace::gray)) {
-            image = std::move(grey);
+    if (grayscale) {
+        if (auto grey =
+                redrawOverBackground(*page.image, BackgroundColor::white, BitmapSpace::gray)) {
+            page.image = std::move(grey);
         }
     }
-    for (std::size_t q = 0; q < rung.qualities.size(); ++q) {
-        lists[q].push_back(
-            {encodeJpeg(*image, rung.qualities[q]), size->first, size->second, lines});
-    }
+    return page;
 }
 
 std::optional<std::string> quickPath(const std::filesystem::path& source, long long limit) {
@@ -168,10 +176,27 @@ std::string compress(const std::filesystem::path& source, long long limit,
 
     std::optional<std::string> candidate;
     for (const Rung& rung : ladder()) {
+        // Each page is rendered once per rung and encoded once per quality. The next page
+        // renders on a second thread while this one is encoded, so at most two page bitmaps
+        // are alive; only that thread touches the document, one page at a time.
+        auto renderAsync = [&](int index) {
+            return std::async(std::launch::async, [&document, index, &rung, &options] {
+                return renderPage(*document, index, rung.dpi, options.grayscale);
+            });
+        };
         std::vector<std::vector<Page>> lists(rung.qualities.size());
+        std::future<RenderedPage> next = renderAsync(0);
         for (int index = 0; index < pageCount; ++index) {
-            if (document->hasPage(index)) {
-                addPageImages(*document, index, rung, options, text[index], lists);
+            RenderedPage page = next.get();
+            if (index + 1 < pageCount) {
+                next = renderAsync(index + 1);
+            }
+            if (!page.present) {
+                continue;
+            }
+            for (std::size_t q = 0; q < rung.qualities.size(); ++q) {
+                lists[q].push_back({encodeJpeg(*page.image, rung.qualities[q]), page.width,
+                                    page.height, text[index]});
             }
         }
         for (std::size_t q = 0; q < lists.size(); ++q) {
