@@ -16,3 +16,46 @@ run: build
 
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Sanitizer and fuzzing builds, each in a folder of its own. Suppressions (third-party
+# libraries only) live in tests/sanitizers/.
+ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
+SANITIZER_FILES = $(CURDIR)/tests/sanitizers
+# Tests of code that runs on several threads: output-name reservations, the translation memo and
+# the batch runner.
+TSAN_TEST_TARGETS = engine_output_paths_test localization_lingua_test
+TSAN_TEST_PATTERN = OutputPaths|PathReservations|Reservation|Lingua|Batch
+
+.PHONY: asan tsan fuzz
+
+# AddressSanitizer + UndefinedBehaviorSanitizer over the model, platform and engine tests.
+asan: deps
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRIX_SANITIZE=address \
+		-DVRIX_BUILD_UI=OFF -DVRIX_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(SANITIZER_FILES)/lsan.supp:print_suppressions=0 \
+	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer over the tests that run code on several threads at once.
+tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRIX_SANITIZE=thread \
+		-DVRIX_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TEST_TARGETS) \
+		$$(cmake --build $(TSAN_DIR) --target help | sed -n 's/^\([a-z]*_[a-z_]*batch[a-z_]*_test\):.*/\1/p')
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(SANITIZER_FILES)/tsan.supp \
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) \
+		-R '$(TSAN_TEST_PATTERN)'
+
+# libFuzzer targets built by clang in their own folder; each runs FUZZ_SECONDS.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRIX_FUZZ=ON -DVRIX_BUILD_UI=OFF -DVRIX_BUILD_TESTS=OFF \
+		-DVRIX_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	FUZZ_JOBS=$(FUZZ_JOBS) tests/fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
