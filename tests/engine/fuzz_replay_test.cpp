@@ -1,6 +1,7 @@
 // The fuzzers' seeds and past findings for the readers of outside files, replayed in the
 // normal build.
 #include "fuzz/entries/image_load.h"
+#include "fuzz/entries/pdf_open.h"
 #include "fuzz/replay.h"
 
 namespace vrix::fuzz {
