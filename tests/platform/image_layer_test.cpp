@@ -150,6 +150,23 @@ TEST_F(ImageLayerTest, GifIsQuantisedToOnePalette) {
         colours.insert(pixels[i] << 16 | pixels[i + 1] << 8 | pixels[i + 2]);
     EXPECT_LE(colours.size(), 256u);
     EXPECT_GT(colours.size(), 16u);
+    // Close to the source on average, despite the dithering.
+    EXPECT_LT(
+        (decoded.extract_band(0, vips::VImage::option()->set("n", 3)) - noiseImage(64, 64).vips())
+            .abs()
+            .avg(),
+        40);
+
+    // Transparent pixels stay transparent; the rest keeps its colour.
+    const Image halfClear = makeImage(32, 8, 4, [](int x, int) {
+        return x < 16 ? std::vector<unsigned char>{200, 40, 40, 255}
+                      : std::vector<unsigned char>{0, 0, 0, 0};
+    });
+    const vips::VImage clear = decode(encode(halfClear, ImageType::gif));
+    ASSERT_EQ(clear.bands(), 4);
+    EXPECT_EQ(pixelAt(clear, 24, 4)[3], 0);
+    EXPECT_EQ(pixelAt(clear, 4, 4)[3], 255);
+    EXPECT_NEAR(pixelAt(clear, 4, 4)[0], 200, 8);
 }
 
 TEST_F(ImageLayerTest, PixelsRoundTripThroughPaddedRows) {

@@ -1,13 +1,13 @@
 #include "platform/image/image_destination.h"
 
 #include "platform/image/exiv2_data.h"
+#include "platform/image/gif_encoder.h"
 #include "platform/image/heic_encoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace vrix {
 
@@ -35,16 +35,6 @@ std::string takeBlob(VipsBlob* blob) {
 void putLittle(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// libimagequant parallelises with OpenMP. Conversions already run side by side, and a team of
-// spinning threads per call would only compete with them: this thread quantises alone.
-void singleThreadedQuantiser() {
-    using SetThreads = void (*)(int);
-    static const auto setThreads =
-        reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
-    if (setThreads != nullptr)
-        setThreads(1);
 }
 
 // Classic Windows bitmap: 40-byte info header, rows bottom-up padded to four bytes, 24-bit BGR
@@ -231,9 +221,7 @@ std::string ImageDestination::finalize() const {
             return encodeHeic(image, qualityFactor(quality_),
                               exif.empty() ? std::string() : exifBlob(exif));
         case ImageType::gif:
-            singleThreadedQuantiser();
-            return takeBlob(
-                image.gifsave_buffer(VImage::option()->set("effort", 1)->set("strip", true)));
+            return encodeGif(image);
         case ImageType::bmp:
             return encodeBmp(image);
         }
