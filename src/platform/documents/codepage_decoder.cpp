@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <set>
 
 namespace vrix {
 
@@ -29,8 +30,10 @@ std::string iconvName(int codepage) {
 } // namespace
 
 CodepageDecoder::~CodepageDecoder() {
+    // Unknown code pages share the Windows-1252 converter: close each converter once.
+    std::set<void*> closed;
     for (auto& [page, cd] : converters_) {
-        if (cd != invalidConverter()) {
+        if (cd != invalidConverter() && closed.insert(cd).second) {
             iconv_close(static_cast<iconv_t>(cd));
         }
     }
