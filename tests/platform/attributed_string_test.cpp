@@ -1,3 +1,4 @@
+#include "model/options.h"
 #include "platform/text/attributed_string.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,18 @@ TEST(AttributedString, ManySmallEditsStayWellFormed) {
     expectWellFormed(s);
     for (std::size_t i = 0; i < model.size(); ++i)
         ASSERT_EQ(s.attributesAt(i).font->size, model[i]) << "at " << i;
+}
+
+TEST(TextFont, FamilyOfTheChoiceAtTheChosenSize) {
+    const std::pair<FontChoice, std::string> cases[] = {{FontChoice::system, "sans-serif"},
+                                                        {FontChoice::serif, "serif"},
+                                                        {FontChoice::monospaced, "monospace"}};
+    for (const auto& [choice, family] : cases) {
+        DocumentOptions o;
+        o.font = choice;
+        o.fontSize = 12;
+        EXPECT_EQ(textFont(o), (Font{family, 12, false, false}));
+    }
 }
 
 } // namespace

@@ -117,6 +117,21 @@ TEST(TextFrameSetter, SlicedLongParagraphsWrapLikeWholeOnes) {
     EXPECT_GT(lines, 300);
 }
 
+TEST(TextFrameSetter, WordsLongerThanALineBreakWithoutAddedHyphens) {
+    std::string word;
+    for (int i = 0; i < 40; ++i)
+        word += "parola";
+    AttributedString text(word, plain(12));
+    TextFrameSetter setter(text, 150);
+    const std::vector<TextRange> frames = frameAll(setter, text, 500);
+    PdfInspector doc(drawAll(setter, frames, 150, 500));
+    std::string letters;
+    for (char c : doc.allText())
+        if (c != '\n' && c != ' ')
+            letters += c;
+    EXPECT_EQ(letters, word);
+}
+
 TEST(TextFrameSetter, InvalidBytesAndControlsAreDrawnSafely) {
     const std::string raw("ok \xC3\x28 \xFF\xFE nul\0end \x01\x07 bell\n\xE2\x82", 31);
     AttributedString text(raw, plain(12));

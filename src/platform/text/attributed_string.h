@@ -60,7 +60,7 @@ struct TabStop {
 // line feed); indents are measured from the leading edge of the text rectangle.
 struct ParagraphStyle {
     double lineSpacing = 0;            // extra space between the lines of a paragraph
-    double paragraphSpacingBefore = 0; // above the paragraph's first line
+    double paragraphSpacingBefore = 0; // above the paragraph's first line, unless it opens a page
     double paragraphSpacing = 0;       // below the paragraph's last line
     double headIndent = 0;             // every line but the first
     double firstLineHeadIndent = 0;    // the first line

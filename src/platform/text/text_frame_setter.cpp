@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t sliceBytes = 16 * 1024;
 constexpr std::size_t sliceRuns = 256;
 // Layouts made while framing are kept for drawing up to this estimated memory.
-constexpr std::size_t layoutCacheBudget = 64u * 1024 * 1024;
+constexpr std::size_t layoutCacheBudget = 32u * 1024 * 1024;
 constexpr double defaultTabInterval = 28;
 
 // Estimated memory of a layout of `bytes` bytes of text (glyphs, attributes, line lists).
@@ -266,6 +266,9 @@ struct TextFrameSetter::Impl {
         pango_font_description_free(baseDescription);
 
         PangoAttrList* list = pango_attr_list_new();
+        // Words broken because they do not fit a line get no added hyphen: the PDF's text must
+        // stay the document's text.
+        pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
         if (block.end > block.start) {
             attributed.enumerateAttributes(
                 {block.start, block.end - block.start}, [&](TextRange r, const TextAttributes& a) {
