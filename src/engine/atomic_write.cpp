@@ -36,33 +36,64 @@ bool writeAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
-} // namespace
-
-void writeFileAtomically(const fs::path& target, std::string_view bytes) {
+// A hidden, exclusively created file beside the target, so the rename stays within one file
+// system. Returns the open descriptor, or -1.
+int createSiblingTemporary(const fs::path& target, fs::path& temporary) {
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-
-    // A hidden name beside the target, so the rename stays within one file system.
-    fs::path temporary;
-    int descriptor = -1;
-    for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
         temporary = folder / ("." + target.filename().string() + "." + randomTag() + ".tmp");
-        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno != EEXIST)
-            break;
+        const int descriptor =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
     }
-    if (descriptor < 0)
-        throw ConversionError::cannotWrite();
+    return -1;
+}
 
-    bool ok = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-    ok = (::close(descriptor) == 0) && ok;
+void commitOrDiscard(bool ok, const fs::path& temporary, const fs::path& target) {
     if (ok)
         ok = ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
         throw ConversionError::cannotWrite();
     }
+}
+
+} // namespace
+
+void writeFileAtomically(const fs::path& target, std::string_view bytes) {
+    fs::path temporary;
+    const int descriptor = createSiblingTemporary(target, temporary);
+    if (descriptor < 0)
+        throw ConversionError::cannotWrite();
+    bool ok = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    ok = (::close(descriptor) == 0) && ok;
+    commitOrDiscard(ok, temporary, target);
+}
+
+void writeFileAtomically(const fs::path& target,
+                         const std::function<bool(const fs::path&)>& writer) {
+    fs::path temporary;
+    const int descriptor = createSiblingTemporary(target, temporary);
+    if (descriptor < 0)
+        throw ConversionError::cannotWrite();
+    ::close(descriptor);
+    bool ok = false;
+    try {
+        ok = writer(temporary);
+    } catch (...) {
+        ok = false;
+    }
+    if (ok) {
+        // The writer closed its own handle; flush the data before the rename publishes it.
+        const int reopened = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = reopened >= 0 && ::fsync(reopened) == 0;
+        if (reopened >= 0)
+            ::close(reopened);
+    }
+    commitOrDiscard(ok, temporary, target);
 }
 
 } // namespace vrix
