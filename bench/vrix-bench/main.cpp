@@ -1,12 +1,16 @@
 // vrix-bench: runs the engine over files the way a batch does and reports throughput.
 //
-//   vrix-bench --settings FILE.json [--jobs N] [--vips-threads N] INPUT...
+//   vrix-bench --settings FILE.json [--destination NAME] [--jobs N] [--vips-threads N] INPUT...
 //
 // FILE.json is a settings object in its stored JSON form (missing keys take their defaults).
-// INPUT are files or folders (walked, hidden entries skipped). Prints one line per source, then
-// "files/s=... MB/s=... peak_rss_mb=...".
+// NAME is a destination ("whatsapp", "email", "instagram", "print", "portal", "clean"): its
+// settings are applied and every file runs its own plan, as in the application. INPUT are files
+// or folders (walked, hidden entries skipped). Prints one line per source, then
+// "files/s=... MB/s=... peak_rss_mb=...". With the merged-PDF format and no destination, every
+// admitted source goes into the one merged PDF, as the batch does.
 
-#include "convert_file.h"
+#include "batch_job.h"
+#include "engine/merge_pdf.h"
 #include "engine/output_paths.h"
 #include "platform/image/image.h"
 
@@ -27,7 +31,8 @@ using namespace vrix;
 namespace {
 
 int usage() {
-    std::cerr << "usage: vrix-bench --settings FILE.json [--jobs N] [--vips-threads N] INPUT...\n";
+    std::cerr << "usage: vrix-bench --settings FILE.json [--destination NAME] [--jobs N] "
+                 "[--vips-threads N] INPUT...\n";
     return 2;
 }
 
@@ -56,17 +61,23 @@ void collect(const fs::path& input, std::vector<fs::path>& sources) {
 
 int main(int argc, char** argv) {
     std::optional<fs::path> settingsFile;
+    std::optional<Destination> destination;
     int jobs = 1;
     int vipsThreads = -1;
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if ((argument == "--settings" || argument == "--jobs" || argument == "--vips-threads") &&
+        if ((argument == "--settings" || argument == "--jobs" || argument == "--vips-threads" ||
+             argument == "--destination") &&
             i + 1 < argc) {
             const std::string value = argv[++i];
             if (argument == "--settings")
                 settingsFile = value;
-            else if (argument == "--jobs")
+            else if (argument == "--destination") {
+                destination = fromRawValue<Destination>(value);
+                if (!destination)
+                    return usage();
+            } else if (argument == "--jobs")
                 jobs = std::max(1, std::atoi(value.c_str()));
             else
                 vipsThreads = std::max(0, std::atoi(value.c_str()));
@@ -82,11 +93,13 @@ int main(int argc, char** argv) {
     std::ifstream in(*settingsFile);
     std::stringstream text;
     text << in.rdbuf();
-    const auto settings = decodeSettings(text.str());
+    auto settings = decodeSettings(text.str());
     if (!in || !settings) {
         std::cerr << "vrix-bench: cannot read settings from " << *settingsFile << "\n";
         return 2;
     }
+    if (destination)
+        settings = applyDestination(*destination, *settings);
 
     std::vector<fs::path> sources;
     for (const auto& input : inputs)
@@ -100,32 +113,57 @@ int main(int argc, char** argv) {
     std::atomic<std::size_t> next{0};
     std::atomic<long long> inputBytes{0};
     std::mutex printing;
-    const auto start = std::chrono::steady_clock::now();
-    const auto worker = [&] {
-        for (std::size_t index = next++; index < sources.size(); index = next++) {
-            const fs::path& source = sources[index];
-            std::string line;
-            try {
-                const auto outputs = bench::convertFile(source, *settings);
-                line = "ok " + source.string() + " ->";
-                for (const auto& output : outputs)
-                    line += " " + output.string();
-                std::error_code error;
-                const auto size = fs::file_size(source, error);
-                if (!error)
-                    inputBytes += static_cast<long long>(size);
-            } catch (const std::exception& error) {
-                line = "error " + source.string() + ": " + error.what();
-            }
-            std::lock_guard guard(printing);
-            std::cout << line << "\n";
-        }
+    const auto countInput = [&](const fs::path& source) {
+        std::error_code error;
+        const auto size = fs::file_size(source, error);
+        if (!error)
+            inputBytes += static_cast<long long>(size);
     };
-    std::vector<std::thread> threads;
-    for (int i = 0; i < jobs; ++i)
-        threads.emplace_back(worker);
-    for (auto& thread : threads)
-        thread.join();
+    const auto start = std::chrono::steady_clock::now();
+    if (!destination && settings->format == OutputFormat::pdfMerged) {
+        std::vector<MergeSource> admitted;
+        for (const auto& source : sources) {
+            const FileKind kind = fileKind(source);
+            const ItemPlan plan = bench::planFor(source, kind, *settings, std::nullopt);
+            if (plan.kind == ItemPlan::Kind::convert) {
+                admitted.push_back({source, kind});
+                countInput(source);
+            } else {
+                std::cout << "error " << source.string() << ": " << plan.reason << "\n";
+            }
+        }
+        try {
+            const fs::path merged = mergeIntoPDF(admitted, *settings);
+            std::cout << "ok " << admitted.size() << " files -> " << merged.string() << "\n";
+        } catch (const std::exception& error) {
+            std::cout << "error merge: " << error.what() << "\n";
+        }
+    } else {
+        const auto worker = [&] {
+            for (std::size_t index = next++; index < sources.size(); index = next++) {
+                const fs::path& source = sources[index];
+                std::string line;
+                try {
+                    const FileKind kind = fileKind(source);
+                    const ItemPlan plan = bench::planFor(source, kind, *settings, destination);
+                    const auto outputs = bench::runJob(source, kind, plan, *settings);
+                    line = "ok " + source.string() + " ->";
+                    for (const auto& output : outputs)
+                        line += " " + output.string();
+                    countInput(source);
+                } catch (const std::exception& error) {
+                    line = "error " + source.string() + ": " + error.what();
+                }
+                std::lock_guard guard(printing);
+                std::cout << line << "\n";
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int i = 0; i < jobs; ++i)
+            threads.emplace_back(worker);
+        for (auto& thread : threads)
+            thread.join();
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
