@@ -115,6 +115,9 @@ TEST_F(MediaConversion, ProducesEveryTargetFromAVideo) {
         EXPECT_EQ(facts.format, target.demuxer);
         if (!target.brand.empty()) {
             EXPECT_EQ(brand(output), target.brand);
+            // Index first, so players and browsers start before the whole file has arrived.
+            const std::string bytes = testing::readAll(output);
+            EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
         }
         EXPECT_EQ(facts.videoCodec, target.videoCodec);
         EXPECT_EQ(facts.audioCodec, target.audioCodec);
