@@ -158,7 +158,8 @@ TEST(CleanCopy, WhatNeedsCleaning) {
 TEST(CleanCopy, FilesWithNothingToRemoveAreCopiedByteForByte) {
     TempDir dir;
     writePicture(dir / "Schermata.png");
-    writeFile(dir / "Lettera.docx", std::string("PK\3\4 not really a document\0\1\2", 31));
+    static constexpr char document[] = "PK\3\4 not really a document\0\1\2";
+    writeFile(dir / "Lettera.docx", std::string(document, sizeof document - 1));
     writeFile(dir / "Notes", "no extension");
     for (const char* name : {"Schermata.png", "Lettera.docx", "Notes"}) {
         const fs::path out = cleanCopy(dir / name, dir / "copie");
