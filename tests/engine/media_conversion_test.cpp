@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -307,6 +308,27 @@ TEST_F(MediaConversion, NamesAndPlacesTheOutputLikeEveryConverter) {
     EXPECT_EQ(testing::readAll(source), before);
     EXPECT_EQ(testing::names(subfolder),
               (std::vector<std::string>{"holiday-web 2.m4a", "holiday-web.m4a"}));
+}
+
+TEST_F(MediaConversion, ConversionsRunSideBySide) {
+    // A batch converts several files at once: each gets its own name and a whole output.
+    const fs::path clip = makeClip("clip.mp4", 1.0);
+    std::vector<std::future<fs::path>> running;
+    for (const OutputFormat format :
+         {OutputFormat::mov, OutputFormat::mov, OutputFormat::m4a, OutputFormat::animatedGIF}) {
+        running.push_back(std::async(std::launch::async, [this, clip, format] {
+            return convertMedia(clip, FileKind::video, format, settings).front();
+        }));
+    }
+    std::vector<std::string> outputs;
+    for (auto& conversion : running) {
+        const fs::path output = conversion.get();
+        EXPECT_TRUE(probe(output).opened) << output;
+        outputs.push_back(output.filename().string());
+    }
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(outputs,
+              (std::vector<std::string>{"clip 2.mov", "clip.gif", "clip.m4a", "clip.mov"}));
 }
 
 TEST_F(MediaConversion, ReportsWhatTheSourceLacks) {
