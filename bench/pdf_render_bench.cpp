@@ -1,10 +1,13 @@
-// Text to PDF speed: renders text and Markdown files (and, with --synthetic MB, a generated plain
-// text of that size) to PDF in process, and prints the time, page count and size of each, with
-// the process's peak memory at the end.
+// Document to PDF speed: reads each file as the conversion does (loadDocument: plain text,
+// Markdown, RTF, DOC, DOCX, ODT, HTML...) and renders it to PDF in process; --synthetic MB adds a
+// generated plain text and --line UNIT MB one huge Markdown line. Prints the read and total
+// times, page count and size of each, and the process's peak memory at the end.
 //
 //   pdf_render_bench [--repeat N] [--out DIR] [--synthetic MB] [--line UNIT MB]
 //                    [--page-numbers] FILE...
 
+#include "engine/conversion_error.h"
+#include "engine/documents.h"
 #include "engine/markdown.h"
 #include "engine/pdf_pages.h"
 #include "model/options.h"
@@ -16,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -24,13 +26,6 @@
 namespace {
 
 using namespace vrix;
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string syntheticText(std::size_t bytes) {
     static const char* words[] = {"lorem",  "ipsum",  "dolor",      "sit",     "amet",
@@ -74,7 +69,8 @@ int pageCount(const std::string& pdf) {
 int main(int argc, char** argv) {
     int repeat = 3;
     std::filesystem::path outDir;
-    std::vector<std::pair<std::string, std::string>> inputs; // name, contents
+    // name, contents; empty contents with a path name: read through loadDocument.
+    std::vector<std::pair<std::string, std::string>> inputs;
     DocumentOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -97,7 +93,7 @@ int main(int argc, char** argv) {
                 line += unit;
             inputs.emplace_back("line-" + std::string(argv[i]) + "MB.md", std::move(line));
         } else {
-            inputs.emplace_back(arg, readFile(arg));
+            inputs.emplace_back(arg, std::string());
         }
     }
     if (inputs.empty()) {
@@ -106,7 +102,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::printf("%-32s %10s %7s %10s %10s %10s\n", "file", "bytes", "pages", "pdf bytes", "text ms",
+    std::printf("%-32s %10s %7s %10s %10s %10s\n", "file", "bytes", "pages", "pdf bytes", "read ms",
                 "total ms");
     for (const auto& [name, contents] : inputs) {
         std::string ext = std::filesystem::path(name).extension().string();
@@ -114,23 +110,39 @@ int main(int argc, char** argv) {
         const bool markdown =
             ext == ".md" || ext == ".markdown" || ext == ".mdown" || ext == ".mkd";
         double best = 1e30;
-        double bestMarkdown = 1e30;
+        double bestRead = 1e30;
         std::string pdf;
-        for (int r = 0; r < repeat; ++r) {
+        const bool fromFile = contents.empty();
+        std::error_code ec;
+        const std::size_t bytes =
+            fromFile ? static_cast<std::size_t>(std::filesystem::file_size(name, ec))
+                     : contents.size();
+        bool failed = false;
+        for (int r = 0; r < repeat && !failed; ++r) {
             const auto t0 = std::chrono::steady_clock::now();
-            const AttributedString text = markdown
-                                              ? renderMarkdown(contents, textFont(options), false)
-                                              : plainDocument(contents, options);
+            AttributedString text;
+            try {
+                text = fromFile   ? loadDocument(name, options)
+                       : markdown ? renderMarkdown(contents, textFont(options), false)
+                                  : plainDocument(contents, options);
+            } catch (const ConversionError& e) {
+                std::printf("%-32s %s\n", std::filesystem::path(name).filename().string().c_str(),
+                            e.what());
+                failed = true;
+                break;
+            }
             const auto tText = std::chrono::steady_clock::now();
             pdf = renderPDF(text, options);
             const auto t1 = std::chrono::steady_clock::now();
             best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-            bestMarkdown = std::min(bestMarkdown,
-                                    std::chrono::duration<double, std::milli>(tText - t0).count());
+            bestRead =
+                std::min(bestRead, std::chrono::duration<double, std::milli>(tText - t0).count());
         }
+        if (failed)
+            continue;
         std::printf("%-32s %10zu %7d %10zu %10.1f %10.1f\n",
-                    std::filesystem::path(name).filename().string().c_str(), contents.size(),
-                    pageCount(pdf), pdf.size(), bestMarkdown, best);
+                    std::filesystem::path(name).filename().string().c_str(), bytes, pageCount(pdf),
+                    pdf.size(), bestRead, best);
         if (!outDir.empty()) {
             std::ofstream out(outDir / (std::filesystem::path(name).filename().string() + ".pdf"),
                               std::ios::binary);
