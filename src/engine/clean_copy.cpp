@@ -3,9 +3,9 @@
 #include "engine/atomic_write.h"
 #include "engine/conversion_error.h"
 #include "engine/image_pipeline.h"
+#include "engine/pdf_to_images.h"
 #include "model/file_kind.h"
 #include "platform/image/image_source.h"
-#include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_rewrite.h"
 
 #include <cerrno>
@@ -104,13 +104,7 @@ void copyWhole(const fs::path& source, const fs::path& output) {
 }
 
 void cleanPDF(const fs::path& source, const fs::path& output) {
-    pdf::OpenError error = pdf::OpenError::none;
-    if (!pdf::PdfDocument::open(source, error)) {
-        if (error == pdf::OpenError::locked) {
-            throw ConversionError::locked();
-        }
-        throw ConversionError::cannotRead();
-    }
+    openPDFDocument(source); // cannotRead or locked
     const auto resaved = pdf::resaveWithoutAttributes(source);
     if (!resaved.bytes) {
         throw ConversionError::cannotWrite();

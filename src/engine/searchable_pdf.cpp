@@ -2,6 +2,7 @@
 
 #include "engine/conversion_error.h"
 #include "engine/image_pipeline.h"
+#include "engine/pdf_to_images.h"
 #include "platform/pdf/page_image.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_rewrite.h"
@@ -24,14 +25,7 @@ constexpr double a4Height = 841.89;
 const std::string invisibleTextFamily = "Helvetica";
 
 std::unique_ptr<pdf::PdfDocument> openSource(const std::filesystem::path& source) {
-    pdf::OpenError error = pdf::OpenError::none;
-    auto document = pdf::PdfDocument::open(source, error);
-    if (!document) {
-        if (error == pdf::OpenError::locked) {
-            throw ConversionError::locked();
-        }
-        throw ConversionError::cannotRead();
-    }
+    auto document = openPDFDocument(source);
     if (document->pageCount() < 1) {
         throw ConversionError::cannotRead();
     }
