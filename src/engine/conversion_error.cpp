@@ -1,8 +1,19 @@
 #include "engine/conversion_error.h"
 
+#include <string_view>
+
 namespace vrix {
 
 namespace {
+
+// Built by appending: GCC 12 misreads chained operator+ on string literals as an overlapping
+// copy (-Wrestrict).
+std::string framed(std::string_view before, const std::string& payload, std::string_view after) {
+    std::string message;
+    message.reserve(before.size() + payload.size() + after.size());
+    message.append(before).append(payload).append(after);
+    return message;
+}
 
 std::string messageFor(ConversionError::Kind kind, const std::string& payload) {
     using Kind = ConversionError::Kind;
@@ -12,10 +23,10 @@ std::string messageFor(ConversionError::Kind kind, const std::string& payload) {
     case Kind::media:
         return payload;
     case Kind::formatUnavailable:
-        return "Il formato " + payload + " non è disponibile su questo Mac";
+        return framed("Il formato ", payload, " non è disponibile su questo Mac");
     case Kind::noAccess:
-        return "Nessun permesso per salvare in «" + payload +
-               "»: consentilo da Impostazioni → Cartelle";
+        return framed("Nessun permesso per salvare in «", payload,
+                      "»: consentilo da Impostazioni → Cartelle");
     case Kind::cannotRead:
         return "Impossibile leggere il file";
     case Kind::locked:
