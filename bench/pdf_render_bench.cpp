@@ -5,6 +5,7 @@
 //
 //   pdf_render_bench [--repeat N] [--out DIR] [--synthetic MB] [--line UNIT MB]
 //                    [--page-numbers] FILE...
+//   pdf_render_bench [--repeat N] [--max-kb N] [--full-page] --image FILE...
 
 #include "engine/conversion_error.h"
 #include "engine/documents.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +74,8 @@ int main(int argc, char** argv) {
     // name, contents; empty contents with a path name: read through loadDocument.
     std::vector<std::pair<std::string, std::string>> inputs;
     DocumentOptions options;
+    ImageOptions imageOptions;
+    std::vector<std::filesystem::path> images; // image pages: --image FILE [--max-kb N]
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--repeat" && i + 1 < argc) {
@@ -92,10 +96,39 @@ int main(int argc, char** argv) {
             while (line.size() < static_cast<std::size_t>(mb * 1024 * 1024))
                 line += unit;
             inputs.emplace_back("line-" + std::string(argv[i]) + "MB.md", std::move(line));
+        } else if (arg == "--image" && i + 1 < argc) {
+            images.emplace_back(argv[++i]);
+        } else if (arg == "--max-kb" && i + 1 < argc) {
+            imageOptions.maxKB = std::atoll(argv[++i]);
+        } else if (arg == "--full-page") {
+            options.imagePage = ImagePageMode::fullPage;
         } else {
             inputs.emplace_back(arg, std::string());
         }
     }
+    if (!images.empty())
+        std::printf("%-32s %10s %10s %10s\n", "image", "bytes", "pdf bytes", "best ms");
+    for (const std::filesystem::path& image : images) {
+        double best = 1e30;
+        std::string pdf;
+        try {
+            for (int r = 0; r < repeat; ++r) {
+                const auto t0 = std::chrono::steady_clock::now();
+                pdf = imagePagePDF(image, imageOptions, options);
+                const auto t1 = std::chrono::steady_clock::now();
+                best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+            }
+        } catch (const ConversionError& e) {
+            std::printf("%-32s %s\n", image.filename().string().c_str(), e.what());
+            continue;
+        }
+        std::error_code ec;
+        std::printf("%-32s %10ju %10zu %10.1f\n", image.filename().string().c_str(),
+                    static_cast<std::uintmax_t>(std::filesystem::file_size(image, ec)), pdf.size(),
+                    best);
+    }
+    if (!images.empty() && inputs.empty())
+        return 0;
     if (inputs.empty()) {
         std::fprintf(stderr, "usage: pdf_render_bench [--repeat N] [--out DIR] [--synthetic MB] "
                              "[--page-numbers] FILE...\n");
