@@ -6,6 +6,7 @@
 #include "platform/text/text_frame_setter.h"
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 #include <new>
 #include <vector>
@@ -75,16 +76,41 @@ bool drawImagePixels(PdfWriter& writer, const Image& image, const Rect& rect) {
     }
 }
 
+// A JPEG source that loading left as it was (same pixel size, upright, colours kept) is embedded
+// as its own compressed data, less its metadata: the same picture, without turning the photo
+// into far larger lossless pixels.
+std::optional<std::string> unchangedJpeg(const std::filesystem::path& source,
+                                         const LoadedImage& loaded, const ImageOptions& options) {
+    constexpr std::uintmax_t largestSource = 256u * 1024 * 1024;
+    if (options.grayscale || loaded.properties.orientation > 1)
+        return std::nullopt;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(source, ec);
+    if (ec || size < 4 || size > largestSource)
+        return std::nullopt;
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        return std::nullopt;
+    const std::optional<JpegInfo> info = readJpegInfo(bytes);
+    if (!info || !info->widelyReadable() || info->width != loaded.image.width() ||
+        info->height != loaded.image.height())
+        return std::nullopt;
+    return jpegWithoutMetadata(bytes);
+}
+
 } // namespace
 
 std::string imagePagePDF(const std::filesystem::path& source, const ImageOptions& imageOptions,
                          const DocumentOptions& documentOptions) {
     LoadedImage loaded = loadImage(source, imageOptions);
-    Image image = std::move(loaded.image);
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+    if (loaded.image.isNull() || loaded.image.width() <= 0 || loaded.image.height() <= 0)
         throw ConversionError::cannotRead();
 
     std::optional<std::string> jpeg;
+    if (!imageOptions.sizeLimitActive())
+        jpeg = unchangedJpeg(source, loaded, imageOptions);
+    Image image = std::move(loaded.image);
     if (imageOptions.sizeLimitActive()) {
         if (image.hasAlpha())
             if (std::optional<Image> flat =

@@ -358,6 +358,48 @@ TEST(ImagePagePdf, TransparencyUnderALimitShowsTheBackground) {
     EXPECT_NEAR(static_cast<int>(right & 0xFF), 90, 12);
 }
 
+TEST(ImagePagePdf, AnUntouchedJpegKeepsItsCompressedDataButNotItsMetadata) {
+    TempDir dir;
+    if (VIPS_INIT("pdf_pages_test"))
+        FAIL();
+    vips::VImage image = (vips::VImage::black(300, 200, vips::VImage::option()->set("bands", 3)) +
+                          70 + vips::VImage::xyz(300, 200)[0] / 3)
+                             .cast(VIPS_FORMAT_UCHAR);
+    image.set("interpretation", VIPS_INTERPRETATION_sRGB);
+    void* buffer = nullptr;
+    size_t size = 0;
+    image.write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("strip", true));
+    const std::string plain(static_cast<const char*>(buffer), size);
+    g_free(buffer);
+    // A comment segment stands for metadata the PDF must not carry.
+    const std::string comment = "\xFF\xFE" + std::string{0, 16} + "COMMENT-SECRET";
+    const fs::path jpegPath = dir.path() / "photo.jpg";
+    {
+        std::FILE* f = std::fopen(jpegPath.c_str(), "wb");
+        const std::string withComment = plain.substr(0, 2) + comment + plain.substr(2);
+        std::fwrite(withComment.data(), 1, withComment.size(), f);
+        std::fclose(f);
+    }
+    const std::string pdf = imagePagePDF(jpegPath, ImageOptions{}, DocumentOptions{});
+    EXPECT_EQ(test::countOccurrences(pdf, plain), 1); // the source's own bytes, once
+    EXPECT_EQ(pdf.find("COMMENT-SECRET"), std::string::npos);
+    EXPECT_NEAR(PdfInspector(pdf).pageSize(0).first, 300, 0.01);
+
+    // Turned to grey, the picture is drawn from pixels instead.
+    ImageOptions grey;
+    grey.grayscale = true;
+    const std::string greyPdf = imagePagePDF(jpegPath, grey, DocumentOptions{});
+    EXPECT_EQ(greyPdf.find("/DCTDecode"), std::string::npos);
+
+    // An orientation tag turns the picture upright first: pixels again, on a turned page.
+    image.set("orientation", 6);
+    const fs::path turnedPath = dir.path() / "turned.jpg";
+    image.write_to_file(turnedPath.c_str());
+    PdfInspector turned(imagePagePDF(turnedPath, ImageOptions{}, DocumentOptions{}));
+    EXPECT_NEAR(turned.pageSize(0).first, 200, 0.01);
+    EXPECT_NEAR(turned.pageSize(0).second, 300, 0.01);
+}
+
 TEST(ImagePagePdf, UnreadableSourceIsCannotRead) {
     TempDir dir;
     const fs::path broken = dir.path() / "broken.png";

@@ -21,7 +21,8 @@ std::string makeJpeg(int width, int height, int bands) {
         image.set("interpretation", VIPS_INTERPRETATION_sRGB);
     void* buffer = nullptr;
     size_t size = 0;
-    image.write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("Q", 80));
+    image.write_to_buffer(".jpg", &buffer, &size,
+                          vips::VImage::option()->set("Q", 80)->set("strip", true));
     std::string out(static_cast<const char*>(buffer), size);
     g_free(buffer);
     return out;
@@ -97,6 +98,27 @@ TEST(PdfWriter, RefusesBytesThatAreNotAJpeg) {
         EXPECT_EQ(writer.drawJpeg(c.bytes, {0, 0, 100, 100}), c.usable);
         EXPECT_TRUE(writer.finish());
     }
+}
+
+TEST(PdfWriter, JpegMetadataSegmentsAreDroppedAndEverythingElseKept) {
+    const std::string jpeg = makeJpeg(64, 48, 3);
+    ASSERT_EQ(jpeg.compare(0, 2, "\xFF\xD8"), 0);
+    const auto segment = [](unsigned char marker, const std::string& body) {
+        const std::size_t length = body.size() + 2;
+        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
+                           static_cast<char>(length & 0xFF)} +
+               body;
+    };
+    const std::string exif = segment(0xE1, std::string("Exif\0\0MM-GPS-SECRET", 21));
+    const std::string iptc = segment(0xED, "Photoshop 3.0 IPTC-SECRET");
+    const std::string comment = segment(0xFE, "COMMENT-SECRET");
+    const std::string icc = segment(0xE2, "ICC_PROFILE-KEPT");
+    const std::string dressed = jpeg.substr(0, 2) + exif + icc + iptc + comment + jpeg.substr(2);
+    const std::optional<std::string> stripped = jpegWithoutMetadata(dressed);
+    ASSERT_TRUE(stripped);
+    EXPECT_EQ(*stripped, jpeg.substr(0, 2) + icc + jpeg.substr(2));
+    EXPECT_FALSE(jpegWithoutMetadata("not a jpeg"));
+    EXPECT_FALSE(jpegWithoutMetadata(dressed.substr(0, 30)));
 }
 
 TEST(PdfWriter, PixelsKeepTransparencyAndFillTheirRectangle) {

@@ -63,11 +63,48 @@ std::optional<JpegInfo> readJpegInfo(std::string_view jpeg) {
             info.height = (byte(i + 5) << 8) | byte(i + 6);
             info.width = (byte(i + 7) << 8) | byte(i + 8);
             info.components = byte(i + 9);
+            info.precision = byte(i + 4);
+            info.frameMarker = marker;
             const bool usable =
                 info.width > 0 && info.height > 0 &&
                 (info.components == 1 || info.components == 3 || info.components == 4);
             return usable ? std::optional<JpegInfo>(info) : std::nullopt;
         }
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> jpegWithoutMetadata(std::string_view jpeg) {
+    if (!readJpegInfo(jpeg))
+        return std::nullopt;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+    std::string out = "\xFF\xD8";
+    out.reserve(jpeg.size());
+    std::size_t i = 2;
+    while (i + 4 <= jpeg.size()) {
+        const unsigned char marker = byte(i + 1);
+        if (byte(i) != 0xFF)
+            return std::nullopt;
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0xDA) { // start of scan: the rest is image data
+            out.append(jpeg.substr(i));
+            return out;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            out.append(jpeg.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        const std::size_t length = (std::size_t{byte(i + 2)} << 8) | byte(i + 3);
+        if (length < 2 || i + 2 + length > jpeg.size())
+            return std::nullopt;
+        const bool metadata = marker == 0xE1 || marker == 0xED || marker == 0xFE;
+        if (!metadata)
+            out.append(jpeg.substr(i, 2 + length));
         i += 2 + length;
     }
     return std::nullopt;

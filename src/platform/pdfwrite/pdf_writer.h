@@ -39,8 +39,19 @@ struct JpegInfo {
     int width = 0;
     int height = 0;
     int components = 0;
+    int precision = 8;                // bits per sample
+    unsigned char frameMarker = 0xC0; // SOF0 baseline, SOF1 extended, SOF2 progressive, ...
+    // 8-bit Huffman-coded baseline, extended or progressive: what every PDF reader decodes.
+    bool widelyReadable() const {
+        return precision == 8 && frameMarker <= 0xC2 && (components == 1 || components == 3);
+    }
 };
 std::optional<JpegInfo> readJpegInfo(std::string_view jpeg);
+
+// The JPEG without its metadata segments (Exif and XMP in APP1, IPTC in APP13, comments); the
+// JFIF, ICC profile and Adobe segments and the image data stay byte for byte. Nothing when the
+// bytes are not a JPEG.
+std::optional<std::string> jpegWithoutMetadata(std::string_view jpeg);
 
 class PdfWriter {
 public:
