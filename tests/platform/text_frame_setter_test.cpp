@@ -135,6 +135,11 @@ TEST(TextFrameSetter, WordsLongerThanALineBreakWithoutAddedHyphens) {
 TEST(TextFrameSetter, InvalidBytesAndControlsAreDrawnSafely) {
     const std::string raw("ok \xC3\x28 \xFF\xFE nul\0end \x01\x07 bell\n\xE2\x82", 31);
     AttributedString text(raw, plain(12));
+    // Nonsense numbers from a document reader: no size, colours that are not numbers.
+    TextAttributes odd;
+    odd.font = Font{"no such family", 0, true, true};
+    odd.foreground = Color::rgba(std::nan(""), 2, -1, std::nan(""));
+    text.setAttributes({0, 2}, odd);
     TextFrameSetter setter(text, 300);
     const std::vector<TextRange> frames = frameAll(setter, text, 300);
     ASSERT_EQ(frames.size(), 1u);

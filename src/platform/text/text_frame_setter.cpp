@@ -70,6 +70,8 @@ PangoFontDescription* describe(const Font& font) {
 }
 
 guint16 colorUnits(double component) {
+    if (!std::isfinite(component))
+        return 0;
     return static_cast<guint16>(std::lround(std::clamp(component, 0.0, 1.0) * 65535));
 }
 
