@@ -245,8 +245,8 @@ void zaduravOmage(const fs::path& source, const fs::path& output, OutputFormat f
         try {
             bytes = destination.finalize();
         } catch (const ImageError&) {
-            std::error_code ignored;
-            fs::remove(output, ignored);
+            // Encoding happens in memory: nothing reached the output location, and a file
+            // already there (the overwrite policy) is left as it was.
             throw ConversionError::cannotWrite();
         }
         writeInPlace(output, bytes);

@@ -108,6 +108,7 @@ TEST_F(ImagePipelineTest, MetadataPolicyDecidesWhatIsWritten) {
             const fs::path output = root / ("out." + std::string(fileExtension(format)));
             zaduravOmage(source, output, format, options);
             const Metadata written = readMetadata(output);
+            EXPECT_EQ(decode(readFile(output)).width(), 128);
 
             EXPECT_EQ(exifValue(written, "Exif.Image.Orientation"), "1");
             EXPECT_EQ(exifValue(written, "Exif.Photo.PixelXDimension"), "");
