@@ -106,8 +106,10 @@ int main(int argc, char** argv) {
         collect(input, sources);
 
     initializeImaging();
-    // Jobs already fill the cores; libvips's own worker threads would only compete with them.
-    vips_concurrency_set(vipsThreads >= 0 ? vipsThreads : (jobs > 1 ? 1 : 0));
+    // One libvips worker per job by default: jobs already fill the cores, and each extra vips
+    // thread holds its own buffers (a 24 MP photo to 1600 px peaks at 64 MB with one thread,
+    // 128 MB with the default eight). --vips-threads 0 restores libvips's default.
+    vips_concurrency_set(vipsThreads >= 0 ? vipsThreads : 1);
 
     PathReservations::shared().clear();
     std::atomic<std::size_t> next{0};

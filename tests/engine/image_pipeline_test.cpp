@@ -2,7 +2,9 @@
 #include "engine/image_pipeline.h"
 #include "support/image_fixtures.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace vrix;
@@ -374,6 +376,43 @@ TEST_F(ImagePipelineTest, ScaledImageRoundsEachSide) {
     ASSERT_TRUE(tiny);
     EXPECT_EQ(tiny->width(), 1);
     EXPECT_EQ(tiny->height(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImagePipelineConcurrencyTest, ConversionsRunSideBySide) {
+    const fs::path root = makeTempFolder("parallel");
+    const fs::path source = root / "camera.jpg";
+    writeFile(source, taggedJpeg(noiseImage(300, 200), 6));
+    const OutputFormat formats[] = {OutputFormat::jpeg, OutputFormat::png, OutputFormat::heic,
+                                    OutputFormat::tiff, OutputFormat::gif, OutputFormat::bmp};
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < 12; ++i)
+        threads.emplace_back([&, i] {
+            const OutputFormat format = formats[i % 6];
+            ImageOptions options;
+            options.maxKB = i < 6 ? 0 : 30;
+            try {
+                zaduravOmage(source,
+                             root / (std::to_string(i) + "." + std::string(fileExtension(format))),
+                             format, options);
+            } catch (...) {
+                ++failures;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, 0);
+    for (int i = 0; i < 12; ++i) {
+        const fs::path output =
+            root / (std::to_string(i) + "." + std::string(fileExtension(formats[i % 6])));
+        const vips::VImage decoded = decode(readFile(output));
+        EXPECT_EQ(decoded.height() > decoded.width(), true) << output; // turned upright
+    }
+    fs::remove_all(root);
 }
 
 } // namespace
