@@ -25,10 +25,11 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 SANITIZER_FILES = $(CURDIR)/tests/sanitizers
-# Tests of code that runs on several threads: output-name reservations, the translation memo and
-# the batch runner.
-TSAN_TEST_TARGETS = engine_output_paths_test localization_lingua_test
-TSAN_TEST_PATTERN = OutputPaths|PathReservations|Reservation|Lingua|Batch
+# ThreadSanitizer runs the tests that exercise code on several threads: output-name
+# reservations, the translation memo, the batch runner, and every test that starts threads.
+TSAN_TEST_TARGETS = $(shell grep -lE 'std::thread|std::async|QThread|QtConcurrent|PathReservations|Batch' \
+	tests/*/*_test.cpp | sed -E 's|^tests/([a-z]+)/([a-z_0-9]+)\.cpp$$|\1_\2|')
+TSAN_TEST_PATTERN = OutputPaths|PathReservations|Lingua\.|Batch|Concurrent|Threads|SideBySide
 
 .PHONY: asan tsan fuzz
 
@@ -46,8 +47,7 @@ asan: deps
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRIX_SANITIZE=thread \
 		-DVRIX_BUILD_BENCH=OFF >/dev/null
-	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TEST_TARGETS) \
-		$$(cmake --build $(TSAN_DIR) --target help | sed -n 's/^\([a-z]*_[a-z_]*batch[a-z_]*_test\):.*/\1/p')
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TEST_TARGETS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(SANITIZER_FILES)/tsan.supp \
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) \
 		-R '$(TSAN_TEST_PATTERN)'

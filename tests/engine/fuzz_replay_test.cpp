@@ -1,5 +1,6 @@
 // The fuzzers' seeds and past findings for the readers of outside files, replayed in the
 // normal build.
+#include "fuzz/entries/document_write.h"
 #include "fuzz/entries/docx_odt.h"
 #include "fuzz/entries/html.h"
 #include "fuzz/entries/image_load.h"

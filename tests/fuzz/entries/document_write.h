@@ -1,0 +1,59 @@
+#pragma once
+// Whatever the RTF reader makes of any bytes can be written as TXT, RTF, DOCX and HTML, and the
+// written RTF, DOCX and HTML read back with the same characters: a document that was read is
+// never lost on the way out.
+
+#include "engine/conversion_error.h"
+#include "engine/documents.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/documents/document_error.h"
+#include "platform/documents/docx_reader.h"
+#include "platform/documents/html_reader.h"
+#include "platform/documents/rtf_reader.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vrix::fuzz {
+
+// The text without white space: the writers may turn tabs, line separators and trailing line
+// feeds into their own forms.
+inline std::string visibleCharacters(const std::string& text) {
+    std::string kept;
+    for (const char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            kept += c;
+    return kept;
+}
+
+inline void fuzzDocumentWrite(std::string_view data) {
+    AttributedString text;
+    try {
+        text = readRtf(data);
+    } catch (const DocumentError&) {
+        return;
+    }
+    std::string written[4];
+    const OutputFormat formats[] = {OutputFormat::txt, OutputFormat::rtf, OutputFormat::docx,
+                                    OutputFormat::html};
+    for (int i = 0; i < 4; ++i) {
+        try {
+            written[i] = documentData(text, formats[i]);
+        } catch (const ConversionError&) {
+            fuzzFailure("a document that was read cannot be written");
+        }
+    }
+    const std::string expected = visibleCharacters(text.string());
+    try {
+        if (visibleCharacters(readRtf(written[1]).string()) != expected)
+            fuzzFailure("the written RTF reads back with other characters");
+        if (visibleCharacters(readDocx(written[2]).string()) != expected)
+            fuzzFailure("the written DOCX reads back with other characters");
+        if (visibleCharacters(readHtml(written[3], "utf-8").string()) != expected)
+            fuzzFailure("the written HTML reads back with other characters");
+    } catch (const DocumentError&) {
+        fuzzFailure("a written document cannot be read back");
+    }
+}
+
+} // namespace vrix::fuzz
