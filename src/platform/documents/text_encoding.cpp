@@ -80,8 +80,10 @@ std::optional<std::string> windows1252(std::string_view bytes) {
     return convertToUtf8(bytes, "WINDOWS-1252");
 }
 
+// iconv's UTF-8 decoder lets sequences past U+10FFFF through (uchardet may name invalid UTF-8
+// "UTF-8"): such a result is no text either.
 std::optional<std::string> textOnly(std::optional<std::string> text) {
-    if (text && text->find('\0') != std::string::npos) {
+    if (text && (text->find('\0') != std::string::npos || !isValidUtf8(*text))) {
         return std::nullopt;
     }
     return text;
