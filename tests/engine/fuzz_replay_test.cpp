@@ -37,5 +37,8 @@ TEST(FuzzReplay, PlainText) {
 TEST(FuzzReplay, Markdown) {
     replay("markdown", fuzzMarkdown);
 }
+TEST(FuzzReplay, DocumentWrite) {
+    replay("document_write", fuzzDocumentWrite);
+}
 
 } // namespace vrix::fuzz
