@@ -11,8 +11,9 @@ namespace vrix {
 
 // A one-page PDF of an image: a page of the image's own size (at most 842 points on the long
 // side) or the image centred within the margins of a paper page. Under a size limit the picture
-// is embedded as JPEG bytes sized from the limit. Throws ConversionError: cannotRead, the errors
-// of the size-limited encoder, or cannotWrite.
+// is embedded as JPEG bytes sized from the limit; without one, a JPEG source that loading left
+// unchanged keeps its own compressed data (less its metadata), any other picture its pixels.
+// Throws ConversionError: cannotRead, the errors of the size-limited encoder, or cannotWrite.
 std::string imagePagePDF(const std::filesystem::path& source, const ImageOptions& imageOptions,
                          const DocumentOptions& documentOptions);
 
