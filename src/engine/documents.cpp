@@ -35,7 +35,10 @@ std::string readFileBytes(const std::filesystem::path& location) {
     if (!error) {
         bytes.reserve(static_cast<size_t>(size));
     }
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    char buffer[64 * 1024];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        bytes.append(buffer, static_cast<size_t>(file.gcount()));
+    }
     if (file.bad()) {
         throw ConversionError::cannotRead();
     }

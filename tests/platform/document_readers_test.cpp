@@ -118,6 +118,7 @@ TEST(RtfReader, TextEscapesAndCodePages) {
     const Case cases[] = {
         {R"({\rtf1\ansi caf\'e9 \'80})", "caf\xC3\xA9 \xE2\x82\xAC"},
         {R"({\rtf1\ansi\ansicpg1251 \'c0\'c1})", "\xD0\x90\xD0\x91"},
+        {R"({\rtf1\ansi\ansicpg99999 caf\'e9})", "caf\xC3\xA9"}, // unknown: Windows-1252
         {R"({\rtf1 a\u8364?b\uc2\u8220\'93\'93c})", "a\xE2\x82\xAC"
                                                     "b\xE2\x80\x9C"
                                                     "c"},

@@ -3,28 +3,32 @@
 #include "platform/documents/codepage_decoder.h"
 #include "platform/documents/document_error.h"
 #include "platform/documents/styled_text_builder.h"
+#include "platform/documents/styled_text_wire.h"
 #include "platform/text/utf8.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
-#include <mutex>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wv.h>
-
-// libwv reports problems through these two functions, which print to stderr. Defining them
-// here takes their place in the process, so nothing reaches the terminal.
-extern "C" {
-void wvRealError(char*, int, char*) {}
-void wvWarning(char*, ...) {}
-}
 
 namespace vrix {
 
 namespace {
 
-std::mutex& libwvMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+// libwv crashes and loops on some damaged files, and keeps global state: each read runs in a
+// child process of its own, bounded in time, memory and output.
+constexpr rlim_t childCpuSeconds = 20;
+constexpr long long childWallSeconds = 30;
+constexpr rlim_t childExtraMemory = 1024ull * 1024 * 1024;
+constexpr size_t maxChildOutput = 512ull * 1024 * 1024;
 
 // The colour table of Word's ico values (0 is automatic).
 std::optional<Color> icoColor(unsigned ico) {
@@ -198,20 +202,13 @@ bool looksLikeCompoundFile(const std::filesystem::path& location) {
     return file && std::memcmp(magic, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
 }
 
-} // namespace
-
-AttributedString readDoc(const std::filesystem::path& location) {
-    if (!looksLikeCompoundFile(location)) {
-        throw DocumentError("doc: not a compound document");
-    }
-    std::lock_guard lock(libwvMutex());
-    static const int initialised = wvInit();
-    (void)initialised;
+// The parse itself, in the child process.
+AttributedString readDocHere(const std::filesystem::path& location) {
+    wvInit();
     wvParseStruct ps;
     std::memset(&ps, 0, sizeof ps);
     std::string path = location.string();
     if (wvInitParser(&ps, path.data()) != 0) {
-        wvOLEFree(&ps);
         throw DocumentError("doc: not readable (unsupported version or encrypted)");
     }
     DocContext context;
@@ -226,6 +223,116 @@ AttributedString readDoc(const std::filesystem::path& location) {
         throw DocumentError("doc: text could not be read");
     }
     return context.builder.finish();
+}
+
+[[noreturn]] void runChild(const std::filesystem::path& location, int output) {
+    // Nothing of libwv's or libgsf's complaints reaches the terminal.
+    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devnull >= 0) {
+        ::dup2(devnull, STDOUT_FILENO);
+        ::dup2(devnull, STDERR_FILENO);
+    }
+    rlimit cpu{childCpuSeconds, childCpuSeconds};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    if (pages > 0) {
+        const rlim_t limit =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+            childExtraMemory;
+        rlimit memory{limit, limit};
+        ::setrlimit(RLIMIT_AS, &memory);
+    }
+    int status = 1;
+    try {
+        const std::string bytes = encodeStyledText(readDocHere(location));
+        size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(output, bytes.data() + written, bytes.size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += static_cast<size_t>(n);
+        }
+        status = written == bytes.size() ? 0 : 1;
+    } catch (...) {
+        status = 1;
+    }
+    ::_exit(status);
+}
+
+} // namespace
+
+AttributedString readDoc(const std::filesystem::path& location) {
+    if (!looksLikeCompoundFile(location)) {
+        throw DocumentError("doc: not a compound document");
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        throw DocumentError("doc: no pipe");
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw DocumentError("doc: cannot start the reader");
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        runChild(location, fds[1]);
+    }
+    ::close(fds[1]);
+
+    // Collect the child's answer, with a deadline and a size cap.
+    std::string bytes;
+    bool failed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(childWallSeconds);
+    char buffer[64 * 1024];
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            failed = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (bytes.size() > maxChildOutput) {
+            failed = true;
+            break;
+        }
+    }
+    ::close(fds[0]);
+    if (failed) {
+        ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw DocumentError("doc: the reader failed");
+    }
+    auto text = decodeStyledText(bytes);
+    if (!text) {
+        throw DocumentError("doc: incomplete answer from the reader");
+    }
+    return std::move(*text);
 }
 
 } // namespace vrix

@@ -3,9 +3,10 @@
 // formatting libwv reports (font, size, bold, italic, underline, strikethrough, colour) and
 // paragraph alignment and indents; tables as tab-separated lines.
 //
-// libwv keeps global state and is not thread-safe: every read holds one process-wide mutex.
-// Its error and warning printers are replaced by silent ones so it never writes to the
-// terminal.
+// libwv keeps global state, prints to the terminal, and crashes or loops on some damaged
+// files: every read runs libwv in a child process of its own (output silenced, CPU time,
+// memory and wall time bounded) that sends the styled text back through a pipe. Reads on
+// several threads at once are therefore independent.
 
 #include "platform/text/attributed_string.h"
 
