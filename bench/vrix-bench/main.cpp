@@ -149,12 +149,12 @@ int main(int argc, char** argv) {
                     const FileKind kind = fileKind(source);
                     const ItemPlan plan = bench::planFor(source, kind, *settings, destination);
                     const auto outputs = bench::runJob(source, kind, plan, *settings);
-                    line = "ok " + source.string() + " ->";
+                    line.append("ok ").append(source.string()).append(" ->");
                     for (const auto& output : outputs)
-                        line += " " + output.string();
+                        line.append(" ").append(output.string());
                     countInput(source);
                 } catch (const std::exception& error) {
-                    line = "error " + source.string() + ": " + error.what();
+                    line.append("error ").append(source.string()).append(": ").append(error.what());
                 }
                 std::lock_guard guard(printing);
                 std::cout << line << "\n";

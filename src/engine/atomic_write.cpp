@@ -43,7 +43,9 @@ int createSiblingTemporary(const fs::path& target, fs::path& temporary) {
     if (folder.empty())
         folder = ".";
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = folder / ("." + target.filename().string() + "." + randomTag() + ".tmp");
+        std::string name = ".";
+        name.append(target.filename().string()).append(".").append(randomTag()).append(".tmp");
+        temporary = folder / name;
         const int descriptor =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0 || errno != EEXIST)

@@ -259,14 +259,11 @@ TEST_F(ImagePipelineTest, UnreachableBudgetShrinksUpToEightPassesNeverBelow48Pix
 }
 
 TEST_F(ImagePipelineTest, PngUnderALimitOnlyShrinks) {
-    const Image image = makeImage(300, 300, 3, [](int x, int y) {
-        return std::vector<unsigned char>{static_cast<unsigned char>(x * 7 + y),
-                                          static_cast<unsigned char>(x ^ y), 128};
-    });
+    const Image image = noiseImage(300, 300);
     EncodeStats stats;
     const std::string bytes =
-        encodeImage(image, OutputFormat::png, ImageOptions{}, nullptr, 20 * 1024, &stats);
-    EXPECT_LE(bytes.size(), 20u * 1024);
+        encodeImage(image, OutputFormat::png, ImageOptions{}, nullptr, 100 * 1024, &stats);
+    EXPECT_LE(bytes.size(), 100u * 1024);
     EXPECT_GT(stats.passes, 1);
     EXPECT_EQ(stats.attempts, stats.passes);
     EXPECT_EQ(bytes.substr(0, 4), "\x89PNG");

@@ -32,15 +32,6 @@ struct Palette {
     std::vector<std::array<int, 3>> colours;
 };
 
-std::vector<unsigned char> interleaved(const VImage& image) {
-    std::size_t size = 0;
-    void* memory = image.write_to_memory(&size);
-    const auto* bytes = static_cast<const unsigned char*>(memory);
-    std::vector<unsigned char> result(bytes, bytes + size);
-    g_free(memory);
-    return result;
-}
-
 // Opaque RGBA, as libimagequant takes it.
 VImage opaqueRgba(VImage image) {
     if (image.bands() == 2 || image.bands() == 4)
@@ -55,7 +46,7 @@ Palette quantisedPalette(const VImage& image, int maxColours) {
     if (std::max(image.width(), image.height()) > sampleSide)
         sample = image.thumbnail_image(sampleSide, VImage::option()->set("height", sampleSide));
     sample = opaqueRgba(sample).copy_memory();
-    const std::vector<unsigned char> pixels = interleaved(sample);
+    const unsigned char* pixels = pixelData(sample);
 
     std::unique_ptr<liq_attr, AttributesDeleter> attributes(liq_attr_create());
     if (!attributes)
@@ -63,7 +54,7 @@ Palette quantisedPalette(const VImage& image, int maxColours) {
     liq_set_speed(attributes.get(), 10);
     liq_set_max_colors(attributes.get(), maxColours);
     std::unique_ptr<liq_image, InputDeleter> input(
-        liq_image_create_rgba(attributes.get(), pixels.data(), sample.width(), sample.height(), 0));
+        liq_image_create_rgba(attributes.get(), pixels, sample.width(), sample.height(), 0));
     if (!input)
         throw ImageError("GIF: quantiser refused the image");
     liq_result* rawResult = nullptr;
@@ -141,7 +132,7 @@ std::string encodeGif(const VImage& image) {
     const int bands = image.bands();
     const bool grey = bands <= 2;
     const bool hasAlpha = bands == 2 || bands == 4;
-    const std::vector<unsigned char> pixels = interleaved(image);
+    const unsigned char* pixels = pixelData(image);
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 
     bool transparent = false;
@@ -176,7 +167,7 @@ std::string encodeGif(const VImage& image) {
         for (int x = 0; x < width; ++x) {
             const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                    static_cast<std::size_t>(x);
-            const unsigned char* p = pixels.data() + at * static_cast<std::size_t>(bands);
+            const unsigned char* p = pixels + at * static_cast<std::size_t>(bands);
             if (transparent && p[bands - 1] < 128) {
                 indices[at] = 0;
                 continue;

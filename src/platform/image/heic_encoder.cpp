@@ -126,11 +126,7 @@ std::unique_ptr<heif_image, ImageDeleter> yuvImage(const unsigned char* pixels, 
 } // namespace
 
 std::string encodeHeic(const vips::VImage& image, int quality, const std::string& exif) {
-    std::size_t size = 0;
-    void* memory = image.write_to_memory(&size);
-    std::unique_ptr<void, decltype(&g_free)> pixels(memory, g_free);
-    const auto picture = yuvImage(static_cast<const unsigned char*>(memory), image.width(),
-                                  image.height(), image.bands());
+    const auto picture = yuvImage(pixelData(image), image.width(), image.height(), image.bands());
 
     std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
     heif_encoder* rawEncoder = nullptr;

@@ -74,6 +74,17 @@ Image Image::fromPixels(const unsigned char* data, int width, int height, int ba
     }
 }
 
+const unsigned char* pixelData(const vips::VImage& image) {
+    if (image.format() != VIPS_FORMAT_UCHAR)
+        throw ImageError("pixels are not 8-bit");
+    const void* data = vips_image_get_data(image.get_image());
+    if (data == nullptr) {
+        vips_error_clear();
+        throw ImageError("pixels cannot be computed");
+    }
+    return static_cast<const unsigned char*>(data);
+}
+
 std::vector<unsigned char> Image::pixels() const {
     if (isNull())
         return {};

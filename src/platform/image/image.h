@@ -20,6 +20,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The pixels of a libvips image as band-packed rows, valid while the image lives. An image held
+// in memory is read in place; any other is computed into memory first. Throws ImageError.
+const unsigned char* pixelData(const vips::VImage& image);
+
 class Image {
 public:
     Image() = default;

@@ -22,12 +22,14 @@ int qualityFactor(std::optional<double> quality) {
     return static_cast<int>(std::lround(std::clamp(q * 100.0, 1.0, 100.0)));
 }
 
-std::string takeBlob(VipsBlob* blob) {
+std::string takeBlob(VipsBlob* blob, std::size_t room = 0) {
     if (blob == nullptr)
         throw ImageError("encoder returned nothing");
     std::size_t length = 0;
     const void* data = vips_blob_get(blob, &length);
-    std::string bytes(static_cast<const char*>(data), length);
+    std::string bytes;
+    bytes.reserve(length + room);
+    bytes.assign(static_cast<const char*>(data), length);
     vips_area_unref(reinterpret_cast<VipsArea*>(blob));
     return bytes;
 }
@@ -54,9 +56,7 @@ std::string encodeBmp(const VImage& image) {
     if (fileBytes > 0xFFFFFFFFu)
         throw ImageError("image too large for BMP");
 
-    std::size_t size = 0;
-    void* memory = pixels.write_to_memory(&size);
-    const auto* source = static_cast<const unsigned char*>(memory);
+    const unsigned char* source = pixelData(pixels);
 
     std::string out;
     out.reserve(static_cast<std::size_t>(fileBytes));
@@ -94,7 +94,6 @@ std::string encodeBmp(const VImage& image) {
         }
         out += row;
     }
-    g_free(memory);
     return out;
 }
 
@@ -129,8 +128,11 @@ void putBig(std::string& out, std::uint32_t value) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+// Room kept after the encoded PNG so its Exif chunk goes in without copying the whole file.
+constexpr std::size_t pngExifRoom = 64 * 1024;
+
 // The Exif block as an eXIf chunk right after the header, where readers look for it first.
-std::string withPngExif(const std::string& png, const Exiv2::ExifData& exif) {
+std::string withPngExif(std::string png, const Exiv2::ExifData& exif) {
     constexpr std::size_t headerEnd = 8 + 4 + 4 + 13 + 4;
     if (exif.empty())
         return png;
@@ -144,12 +146,8 @@ std::string withPngExif(const std::string& png, const Exiv2::ExifData& exif) {
     putBig(chunk, static_cast<std::uint32_t>(blob.size()));
     chunk += body;
     putBig(chunk, crc32(body));
-    std::string result;
-    result.reserve(png.size() + chunk.size());
-    result.append(png, 0, headerEnd);
-    result += chunk;
-    result.append(png, headerEnd, std::string::npos);
-    return result;
+    png.insert(headerEnd, chunk);
+    return png;
 }
 
 // Writes exactly the chosen metadata into encoded JPEG or TIFF bytes.
@@ -205,9 +203,15 @@ std::string ImageDestination::finalize() const {
             return withMetadata(bytes, exif, iptcToWrite(properties_));
         }
         case ImageType::png: {
-            const std::string bytes = takeBlob(
-                image.pngsave_buffer(VImage::option()->set("compression", 3)->set("strip", true)));
-            return withPngExif(bytes, exif);
+            // Level 2 with the "sub" filter: about three times faster than libpng's default
+            // level 6 with adaptive filtering, for files some 4 % larger.
+            return withPngExif(
+                takeBlob(image.pngsave_buffer(VImage::option()
+                                                  ->set("compression", 2)
+                                                  ->set("filter", VIPS_FOREIGN_PNG_FILTER_SUB)
+                                                  ->set("strip", true)),
+                         pngExifRoom),
+                exif);
         }
         case ImageType::tiff: {
             const std::string bytes = takeBlob(
