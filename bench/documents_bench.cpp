@@ -144,7 +144,12 @@ int main(int argc, char** argv) {
         }
         const fs::path file = temp / (format == OutputFormat::docx ? "large.docx" : "large.rtf");
         std::ofstream(file, std::ios::binary) << bytes;
-        const double read = median(std::min(runs, 3), [&] { (void)loadDocument(file, options); });
+        AttributedString loaded;
+        const double read =
+            median(std::min(runs, 3), [&] { loaded = loadDocument(file, options); });
+        std::printf("%-10s holds %.1f MB of text in %zu runs\n", file.filename().c_str(),
+                    loaded.length() / 1048576.0, loaded.runs().size());
+        loaded = AttributedString();
         const long peak = childPeakBytes([&] { (void)loadDocument(file, options); });
         std::printf("%-10s %6.2f MB  read %.3f s  peak memory %.1f MB over a %.1f MB baseline "
                     "(%.1f x the file)\n",

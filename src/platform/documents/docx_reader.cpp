@@ -5,6 +5,7 @@
 #include "platform/documents/list_markers.h"
 #include "platform/documents/styled_text_builder.h"
 #include "platform/documents/symbol_font.h"
+#include "platform/documents/xml_body_splitter.h"
 #include "platform/documents/xml_document.h"
 #include "platform/documents/zip_archive.h"
 #include "platform/text/utf8.h"
@@ -681,18 +682,20 @@ AttributedString DocxReader::read() {
     const size_t slash = mainPart.rfind('/');
     directory_ = slash == std::string::npos ? std::string() : mainPart.substr(0, slash + 1);
 
-    auto text = part(mainPart);
-    if (!text)
+    if (!zip_.contains(mainPart))
         throw DocumentError("docx: no main document part");
     loadTheme();
     loadStyles();
     loadNumbering();
-    pugi::xml_document doc;
-    parseXml(doc, *text);
-    pugi::xml_node body = childNamed(childNamed(doc, "document"), "body");
-    if (!body)
-        throw DocumentError("docx: no document body");
-    blockChildren(body, 0);
+    // The body is read one top-level element at a time: a long document never becomes one
+    // large tree in memory.
+    XmlBodySplitter splitter([this](std::string& piece) {
+        pugi::xml_document doc;
+        parseXml(doc, piece);
+        blockChildren(doc.document_element(), 0);
+    });
+    zip_.readChunks(mainPart, [&splitter](std::string_view chunk) { splitter.feed(chunk); });
+    splitter.finish();
     return builder_.finish();
 }
 

@@ -38,9 +38,18 @@ bool ZipArchive::contains(const std::string& name) const {
 }
 
 std::optional<std::string> ZipArchive::read(const std::string& name) const {
+    std::string data;
+    if (!readChunks(name, [&data](std::string_view chunk) { data.append(chunk); })) {
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool ZipArchive::readChunks(const std::string& name,
+                            const std::function<void(std::string_view)>& sink) const {
     const zip_int64_t index = zip_name_locate(archive_.get(), name.c_str(), 0);
     if (index < 0) {
-        return std::nullopt;
+        return false;
     }
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -48,34 +57,31 @@ std::optional<std::string> ZipArchive::read(const std::string& name) const {
         (stat.valid & ZIP_STAT_COMP_SIZE) == 0) {
         throw DocumentError("zip: cannot inspect " + name);
     }
+    // The header's sizes are not trusted: the caps apply to what actually inflates.
     const std::uint64_t limit =
         std::min(maxPartBytes, std::max(minBombBytes, stat.comp_size * maxRatio));
-
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
         zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0), zip_fclose);
     if (!file) {
         throw DocumentError("zip: cannot open " + name);
     }
-    std::string data;
-    // The header's size is only a hint for the first allocation, never trusted past the cap.
-    if ((stat.valid & ZIP_STAT_SIZE) != 0) {
-        data.reserve(static_cast<size_t>(std::min<std::uint64_t>(stat.size, limit)));
-    }
-    char buffer[64 * 1024];
+    std::uint64_t total = 0;
+    std::string buffer(256 * 1024, '\0');
     while (true) {
-        const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
+        const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
         if (got < 0) {
             throw DocumentError("zip: corrupt part " + name);
         }
         if (got == 0) {
             break;
         }
-        if (data.size() + static_cast<std::uint64_t>(got) > limit) {
+        total += static_cast<std::uint64_t>(got);
+        if (total > limit) {
             throw DocumentError("zip: part too large " + name);
         }
-        data.append(buffer, static_cast<size_t>(got));
+        sink(std::string_view(buffer.data(), static_cast<size_t>(got)));
     }
-    return data;
+    return true;
 }
 
 } // namespace vrix

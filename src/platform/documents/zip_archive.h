@@ -4,6 +4,7 @@
 // claims.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ public:
     // The inflated part; nothing when the package has no such part. Throws DocumentError when
     // the part is corrupt, encrypted or passes the caps.
     std::optional<std::string> read(const std::string& name) const;
+
+    // The same, handed over piece by piece as it inflates, so a large part never needs to be
+    // held whole. False when the package has no such part; throws like read.
+    bool readChunks(const std::string& name,
+                    const std::function<void(std::string_view)>& sink) const;
 
 private:
     struct Closer {
