@@ -3,6 +3,8 @@
 // with the peak memory of each read measured in a child process.
 //
 //   documents_bench [folder] [--runs N] [--large-mb M]
+//   documents_bench --export SOURCE OUTBASE   (writes OUTBASE.txt/.docx/.rtf/.html for the
+//                                              LibreOffice check script)
 
 #include "engine/documents.h"
 #include "platform/documents/document_writers.h"
@@ -86,7 +88,27 @@ template <typename F> long childPeakBytes(F&& f) {
 
 } // namespace
 
+int exportDocument(const fs::path& source, const std::string& base) {
+    try {
+        const AttributedString text = loadDocument(source, DocumentOptions{});
+        const std::pair<OutputFormat, const char*> outputs[] = {{OutputFormat::txt, ".txt"},
+                                                                {OutputFormat::docx, ".docx"},
+                                                                {OutputFormat::rtf, ".rtf"},
+                                                                {OutputFormat::html, ".html"}};
+        for (const auto& [format, extension] : outputs) {
+            std::ofstream(base + extension, std::ios::binary) << documentData(text, format);
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", source.c_str(), error.what());
+        return 1;
+    }
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--export") {
+        return exportDocument(argv[2], argv[3]);
+    }
     fs::path folder = "/work/shared/corpus/docs";
     int runs = 5;
     double largeMegabytes = 5;
