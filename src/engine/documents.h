@@ -4,8 +4,9 @@
 // chooses names or writes files. Every failure is a ConversionError.
 //
 // Thread safety: every function may run on several threads at once; they share no mutable
-// state (the Word 97 reader serialises its calls into libwv internally). HTML and web archives
-// are read on the calling thread like everything else.
+// state (Word 97 files are parsed by libwv in a child process of their own). HTML and web
+// archives are read on the calling thread like everything else: our readers need no main
+// thread.
 
 #include "model/options.h"
 #include "model/output_format.h"
