@@ -5,6 +5,8 @@ function(vrix_library name)
     foreach(dir ${ARGN})
         file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
         list(APPEND sources ${found})
+        # *_main.cpp files are the entry points of helper programs, not library code.
+        list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
     endforeach()
     if(NOT sources)
         # A layer still being written: keep the target so its dependents configure.

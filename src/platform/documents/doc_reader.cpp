@@ -13,7 +13,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,7 +227,9 @@ AttributedString readDocHere(const std::filesystem::path& location) {
     return context.builder.finish();
 }
 
-[[noreturn]] void runChild(const std::filesystem::path& location, int output) {
+} // namespace
+
+int serveDocRead(const std::filesystem::path& location, int output) {
     // Nothing of libwv's or libgsf's complaints reaches the terminal.
     const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (devnull >= 0) {
@@ -263,7 +267,56 @@ AttributedString readDocHere(const std::filesystem::path& location) {
     } catch (...) {
         status = 1;
     }
-    ::_exit(status);
+    return status;
+}
+
+namespace {
+
+// The reader program installed beside the running one. Starting it with exec gives the parse
+// a clean process: a child forked from this threaded process could inherit a lock another
+// thread held at the fork (GLib's type system, say) and hang until its deadline.
+std::optional<std::filesystem::path> readerProgram() {
+    static const std::optional<std::filesystem::path> found =
+        []() -> std::optional<std::filesystem::path> {
+        std::error_code error;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error)
+            return std::nullopt;
+        const auto folder = self.parent_path();
+        for (const auto& candidate :
+             {folder / "vrix-doc-reader",
+              folder / ".." / "libexec" / "vrix-converter" / "vrix-doc-reader"}) {
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        return std::nullopt;
+    }();
+    return found;
+}
+
+// Starts the reader for the file, its answer going to `output`. Returns the child, or -1.
+pid_t startReader(const std::filesystem::path& location, int output) {
+    if (const auto program = readerProgram()) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output, readerAnswerDescriptor);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const std::string programPath = program->string();
+        const std::string file = location.string();
+        char* const arguments[] = {const_cast<char*>(programPath.c_str()),
+                                   const_cast<char*>(file.c_str()), nullptr};
+        pid_t child = -1;
+        const int failed =
+            ::posix_spawn(&child, programPath.c_str(), &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return failed == 0 ? child : -1;
+    }
+    // No reader program beside us (an unusual layout): read in a forked child instead.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(serveDocRead(location, output));
+    return child;
 }
 
 } // namespace
@@ -276,17 +329,12 @@ AttributedString readDoc(const std::filesystem::path& location) {
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         throw DocumentError("doc: no pipe");
     }
-    const pid_t child = ::fork();
+    const pid_t child = startReader(location, fds[1]);
+    ::close(fds[1]);
     if (child < 0) {
         ::close(fds[0]);
-        ::close(fds[1]);
         throw DocumentError("doc: cannot start the reader");
     }
-    if (child == 0) {
-        ::close(fds[0]);
-        runChild(location, fds[1]);
-    }
-    ::close(fds[1]);
 
     // Collect the child's answer, with a deadline and a size cap.
     std::string bytes;
