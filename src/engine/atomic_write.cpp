@@ -86,7 +86,8 @@ void writeFileAtomically(const fs::path& target,
     try {
         ok = writer(temporary);
     } catch (...) {
-        ok = false;
+        ::unlink(temporary.c_str()); // the writer's own error says more than cannotWrite
+        throw;
     }
     if (ok) {
         // The writer closed its own handle; flush the data before the rename publishes it.

@@ -13,7 +13,8 @@ namespace vrix {
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // The same for an output too large to hold in memory: `writer` fills the temporary file it is
-// given (created empty) and returns false on failure. Throws ConversionError::cannotWrite.
+// given (created empty) and returns false on failure; an exception it throws passes unchanged
+// after the temporary file is removed. Throws ConversionError::cannotWrite.
 void writeFileAtomically(const std::filesystem::path& target,
                          const std::function<bool(const std::filesystem::path&)>& writer);
 

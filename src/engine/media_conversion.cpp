@@ -1,16 +1,14 @@
 #include "engine/media_conversion.h"
 
+#include "engine/atomic_write.h"
 #include "engine/conversion_error.h"
+#include "engine/convert_file.h"
 #include "engine/output_paths.h"
 #include "platform/media/media_transcoder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <random>
 #include <string>
-#include <unistd.h>
 
 namespace vrix {
 
@@ -92,64 +90,6 @@ ConversionError translate(const MediaError& error) {
     return ConversionError::media(error.what());
 }
 
-std::string randomTag() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string tag;
-    for (int i = 0; i < 10; ++i)
-        tag += digits[generator() % 36];
-    return tag;
-}
-
-// A hidden file beside the final location (same file system, so the rename is atomic), removed
-// again unless the output was committed.
-class TemporaryOutput {
-public:
-    explicit TemporaryOutput(const fs::path& target) : target_(target) {
-        const fs::path folder = target.parent_path();
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            std::string name(".");
-            name += target.filename().string();
-            name += '.';
-            name += randomTag();
-            name += ".tmp";
-            path_ = folder / name;
-            const int descriptor =
-                ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (descriptor >= 0) {
-                ::close(descriptor);
-                return;
-            }
-            if (errno != EEXIST)
-                break;
-        }
-        throw ConversionError::cannotWrite();
-    }
-    ~TemporaryOutput() {
-        if (!committed_)
-            ::unlink(path_.c_str());
-    }
-    TemporaryOutput(const TemporaryOutput&) = delete;
-    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-    void commit() {
-        const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        bool ok = descriptor >= 0 && ::fsync(descriptor) == 0;
-        if (descriptor >= 0)
-            ok = ::close(descriptor) == 0 && ok;
-        if (!ok || ::rename(path_.c_str(), target_.c_str()) != 0)
-            throw ConversionError::cannotWrite();
-        committed_ = true;
-    }
-
-private:
-    fs::path target_;
-    fs::path path_;
-    bool committed_ = false;
-};
-
 } // namespace
 
 std::vector<fs::path> convertMedia(const fs::path& source, FileKind kind, OutputFormat format,
@@ -163,13 +103,14 @@ std::vector<fs::path> convertMedia(const fs::path& source, FileKind kind, Output
             throw ConversionError::mediaUnreadable();
         transcoder.prepare(request);
 
-        const std::string baseName = source.stem().string() + settings.output.suffix;
         const fs::path folder = outputFolder(source, settings.output);
         const fs::path location = PathReservations::shared().reserve(
-            folder, baseName, fileExtension(format), source, settings.output.conflict);
-        TemporaryOutput output(location);
-        transcoder.write(output.path());
-        output.commit();
+            folder, outputBaseName(source, settings.output), fileExtension(format), source,
+            settings.output.conflict);
+        writeFileAtomically(location, [&](const fs::path& partial) {
+            transcoder.write(partial);
+            return true;
+        });
         return {location};
     } catch (const MediaError& error) {
         throw translate(error);
