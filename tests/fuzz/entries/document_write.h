@@ -16,13 +16,20 @@
 
 namespace vrix::fuzz {
 
-// The text without white space: the writers may turn tabs, line separators and trailing line
-// feeds into their own forms.
-inline std::string visibleCharacters(const std::string& text) {
+// The text without white space and control characters: the writers may turn tabs, line
+// separators and trailing line feeds into their own forms, and HTML has no control characters
+// (an HTML parser shows one as U+FFFD).
+inline std::string visibleCharacters(std::string_view text) {
     std::string kept;
-    for (const char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            kept += c;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (text.substr(i, 3) == "\xEF\xBF\xBD") {
+            i += 2;
+            continue;
+        }
+        if (!std::isspace(byte) && byte >= 0x20 && byte != 0x7F)
+            kept += text[i];
+    }
     return kept;
 }
 
