@@ -306,8 +306,8 @@ TEST(MarkdownRenderer, ScreenColoursFollowTheAppearance) {
 
 TEST(MarkdownRenderer, HostileInputStaysLinearAndValid) {
     // Invalid UTF-8 and NUL bytes come out as valid text.
-    const AttributedString bad =
-        renderMarkdown(std::string("ok \xC3\x28 \xFF end\0x", 15), base, false);
+    static constexpr char bytes[] = "ok \xC3\x28 \xFF end\0x";
+    const AttributedString bad = renderMarkdown(std::string(bytes, sizeof bytes - 1), base, false);
     EXPECT_NE(bad.string().find("ok \uFFFD( \uFFFD end"), std::string::npos);
 
     // 100000 empty lines: one run, one newline each.

@@ -133,7 +133,8 @@ TEST(TextFrameSetter, WordsLongerThanALineBreakWithoutAddedHyphens) {
 }
 
 TEST(TextFrameSetter, InvalidBytesAndControlsAreDrawnSafely) {
-    const std::string raw("ok \xC3\x28 \xFF\xFE nul\0end \x01\x07 bell\n\xE2\x82", 31);
+    static constexpr char bytes[] = "ok \xC3\x28 \xFF\xFE nul\0end \x01\x07 bell\n\xE2\x82";
+    const std::string raw(bytes, sizeof bytes - 1);
     AttributedString text(raw, plain(12));
     // Nonsense numbers from a document reader: no size, colours that are not numbers.
     TextAttributes odd;
