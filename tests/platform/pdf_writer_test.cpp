@@ -109,7 +109,8 @@ TEST(PdfWriter, JpegMetadataSegmentsAreDroppedAndEverythingElseKept) {
                            static_cast<char>(length & 0xFF)} +
                body;
     };
-    const std::string exif = segment(0xE1, std::string("Exif\0\0MM-GPS-SECRET", 21));
+    static constexpr char exifBody[] = "Exif\0\0MM-GPS-SECRET";
+    const std::string exif = segment(0xE1, std::string(exifBody, sizeof exifBody - 1));
     const std::string iptc = segment(0xED, "Photoshop 3.0 IPTC-SECRET");
     const std::string comment = segment(0xFE, "COMMENT-SECRET");
     const std::string icc = segment(0xE2, "ICC_PROFILE-KEPT");

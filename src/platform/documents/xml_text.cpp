@@ -22,6 +22,11 @@ void appendXmlEscaped(std::string& out, std::string_view text) {
             out += "&quot;";
             break;
         default:
+            // XML has no way to carry the other C0 controls, not even as references: a NUL in
+            // a font name would make the whole package unreadable.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                break;
+            }
             out.push_back(c);
         }
     }

@@ -6,7 +6,7 @@
 
 namespace vrix {
 
-// Appends text with &, <, > and " escaped.
+// Appends text with &, <, > and " escaped, leaving out the control characters XML forbids.
 void appendXmlEscaped(std::string& out, std::string_view text);
 
 // "#rrggbb" for a colour's components.
