@@ -18,12 +18,14 @@ namespace vrix::fuzz {
 
 // The text without white space and control characters: the writers may turn tabs, line
 // separators (U+2028) and line feeds into their own forms, and HTML has no control characters
-// (an HTML parser shows one as U+FFFD).
+// or U+FFFE and U+FFFF (an HTML parser shows one as U+FFFD).
 inline std::string visibleCharacters(std::string_view text) {
     std::string kept;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (text.substr(i, 3) == "\xEF\xBF\xBD" || text.substr(i, 3) == "\xE2\x80\xA8") {
+        const std::string_view three = text.substr(i, 3);
+        if (three == "\xEF\xBF\xBD" || three == "\xEF\xBF\xBE" || three == "\xEF\xBF\xBF" ||
+            three == "\xE2\x80\xA8") {
             i += 2;
             continue;
         }
