@@ -10,6 +10,7 @@
 #include "platform/documents/docx_reader.h"
 #include "platform/documents/html_reader.h"
 #include "platform/documents/rtf_reader.h"
+#include "platform/text/utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,19 +19,19 @@ namespace vrix::fuzz {
 
 // The text without white space and control characters: the writers may turn tabs, line
 // separators (U+2028) and line feeds into their own forms, and HTML has no control characters
-// or U+FFFE and U+FFFF (an HTML parser shows one as U+FFFD).
+// or noncharacters (an HTML parser shows one as U+FFFD).
 inline std::string visibleCharacters(std::string_view text) {
     std::string kept;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const std::string_view three = text.substr(i, 3);
-        if (three == "\xEF\xBF\xBD" || three == "\xEF\xBF\xBE" || three == "\xEF\xBF\xBF" ||
-            three == "\xE2\x80\xA8") {
-            i += 2;
-            continue;
-        }
-        if (!std::isspace(byte) && byte >= 0x20 && byte != 0x7F)
-            kept += text[i];
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        const char32_t c = utf8Decode(text, i, &length);
+        length = std::max<std::size_t>(length, 1);
+        const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+        const bool dropped = c <= 0x20 || c == 0x7F || c == 0xFFFD || c == 0x2028 || nonCharacter ||
+                             std::isspace(static_cast<int>(c)) != 0;
+        if (!dropped)
+            kept.append(text.substr(i, length));
+        i += length;
     }
     return kept;
 }
