@@ -13,7 +13,6 @@
 #include "platform/text/utf8.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace vrix::fuzz {
 
@@ -27,8 +26,7 @@ inline std::string visibleCharacters(std::string_view text) {
         const char32_t c = utf8Decode(text, i, &length);
         length = std::max<std::size_t>(length, 1);
         const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
-        const bool dropped = c <= 0x20 || c == 0x7F || c == 0xFFFD || c == 0x2028 || nonCharacter ||
-                             std::isspace(static_cast<int>(c)) != 0;
+        const bool dropped = c <= 0x20 || c == 0x7F || c == 0xFFFD || c == 0x2028 || nonCharacter;
         if (!dropped)
             kept.append(text.substr(i, length));
         i += length;
