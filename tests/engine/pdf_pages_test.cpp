@@ -1,7 +1,7 @@
 #include "engine/conversion_error.h"
 #include "engine/markdown.h"
 #include "engine/pdf_pages.h"
-#include "support/pdf_inspect.h"
+#include "support/pdf_probe.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,5 +1,5 @@
 #include "platform/pdfwrite/pdf_writer.h"
-#include "support/pdf_inspect.h"
+#include "support/pdf_probe.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

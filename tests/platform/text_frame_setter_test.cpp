@@ -1,6 +1,6 @@
 #include "platform/pdfwrite/pdf_writer.h"
 #include "platform/text/text_frame_setter.h"
-#include "support/pdf_inspect.h"
+#include "support/pdf_probe.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
