@@ -1,5 +1,6 @@
 #include "engine/clean_copy.h"
 #include "engine/conversion_error.h"
+#include "support/conversion_errors.h"
 #include "support/pdf_fixtures.h"
 
 #include <exiv2/exiv2.hpp>
@@ -57,16 +58,6 @@ Found metadataOf(const fs::path& file) {
     found.iptc = !image->iptcData().empty();
     found.xmp = !image->xmpData().empty() || !image->xmpPacket().empty();
     return found;
-}
-
-ConversionError::Kind errorOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const ConversionError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no ConversionError";
-    return ConversionError::Kind::incompatible;
 }
 
 TEST(CleanCopy, PhotoWithLocationIsReencodedBesideItselfWithoutMetadata) {
@@ -150,7 +141,7 @@ TEST(CleanCopy, WhatNeedsCleaning) {
     writeFile(dir / "broken.jpg", "not an image");
     EXPECT_TRUE(imageNeedsCleaning(dir / "broken.jpg"));
     // Unreadable properties send it to the re-encode, which cannot decode it.
-    EXPECT_EQ(errorOf([&] { cleanCopy(dir / "broken.jpg", dir / "out"); }),
+    EXPECT_EQ(vrix::testing::errorOf([&] { cleanCopy(dir / "broken.jpg", dir / "out"); }),
               ConversionError::Kind::cannotRead);
     EXPECT_FALSE(fs::exists(dir / "out" / "broken.jpg"));
 }
@@ -187,8 +178,10 @@ TEST(CleanCopy, PdfLosesItsDocumentAttributes) {
     ASSERT_TRUE(encrypt(dir / "Doc.pdf", dir / "Chiuso.pdf", "user", "owner"));
     writeFile(dir / "Finto.pdf", "not a pdf");
     using Kind = ConversionError::Kind;
-    EXPECT_EQ(errorOf([&] { cleanCopy(dir / "Chiuso.pdf", dir / "pulito"); }), Kind::locked);
-    EXPECT_EQ(errorOf([&] { cleanCopy(dir / "Finto.pdf", dir / "pulito"); }), Kind::cannotRead);
+    EXPECT_EQ(vrix::testing::errorOf([&] { cleanCopy(dir / "Chiuso.pdf", dir / "pulito"); }),
+              Kind::locked);
+    EXPECT_EQ(vrix::testing::errorOf([&] { cleanCopy(dir / "Finto.pdf", dir / "pulito"); }),
+              Kind::cannotRead);
     // A failed copy leaves no claimed name behind.
     EXPECT_FALSE(fs::exists(dir / "pulito" / "Chiuso.pdf"));
     EXPECT_FALSE(fs::exists(dir / "pulito" / "Finto.pdf"));

@@ -4,6 +4,7 @@
 #include "engine/conversion_error.h"
 #include "engine/convert_file.h"
 #include "engine/output_paths.h"
+#include "support/conversion_errors.h"
 #include "support/conversion_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -246,12 +247,8 @@ TEST_F(ConvertFileTest, UnreadableSourcesLeaveNoFolderAndNoFile) {
     };
     for (const auto& [name, kind, format] : broken) {
         SCOPED_TRACE(name);
-        try {
-            convert(name, kind, format, settings);
-            ADD_FAILURE() << "converted";
-        } catch (const ConversionError& error) {
-            EXPECT_EQ(error.kind(), ConversionError::Kind::cannotRead);
-        }
+        EXPECT_EQ(vrix::testing::errorOf([&] { convert(name, kind, format, settings); }),
+                  ConversionError::Kind::cannotRead);
     }
     EXPECT_FALSE(fs::exists(folder / "Zaduravoti"));
 }
@@ -260,12 +257,8 @@ TEST_F(ConvertFileTest, SourceReplacedAfterIntakeFailsWithoutLeavingAFile) {
     // Added as a photo, then overwritten with text before its turn came.
     writeFile(folder / "Foto.png", "non più un'immagine");
     for (OutputFormat format : {OutputFormat::jpeg, OutputFormat::pdf}) {
-        try {
-            convert("Foto.png", FileKind::image, format);
-            ADD_FAILURE() << "converted";
-        } catch (const ConversionError& error) {
-            EXPECT_EQ(error.kind(), ConversionError::Kind::cannotRead);
-        }
+        EXPECT_EQ(vrix::testing::errorOf([&] { convert("Foto.png", FileKind::image, format); }),
+                  ConversionError::Kind::cannotRead);
     }
     EXPECT_FALSE(fs::exists(folder / "Foto.jpg"));
     EXPECT_FALSE(fs::exists(folder / "Foto.pdf"));
@@ -274,12 +267,8 @@ TEST_F(ConvertFileTest, SourceReplacedAfterIntakeFailsWithoutLeavingAFile) {
 TEST_F(ConvertFileTest, LockedPDFIsReportedAsLocked) {
     writeLockedCopy(folder / "Uno.pdf", folder / "Chiuso.pdf");
     for (OutputFormat format : {OutputFormat::txt, OutputFormat::png}) {
-        try {
-            convert("Chiuso.pdf", FileKind::pdf, format);
-            ADD_FAILURE() << "converted";
-        } catch (const ConversionError& error) {
-            EXPECT_EQ(error.kind(), ConversionError::Kind::locked);
-        }
+        EXPECT_EQ(vrix::testing::errorOf([&] { convert("Chiuso.pdf", FileKind::pdf, format); }),
+                  ConversionError::Kind::locked);
     }
     EXPECT_FALSE(fs::exists(folder / "Chiuso.txt"));
 }
@@ -373,12 +362,9 @@ TEST_F(ConvertFileTest, FullDiskEndsTheFileWithNoPartialOutput) {
     settings.output.customFolderPath = (folder / "piccolo").string();
     for (OutputFormat format : {OutputFormat::tiff, OutputFormat::pdf, OutputFormat::bmp}) {
         SCOPED_TRACE(std::string(rawValue(format)));
-        try {
-            convert("Rumore.png", FileKind::image, format, settings);
-            ADD_FAILURE() << "converted";
-        } catch (const ConversionError& error) {
-            EXPECT_EQ(error.kind(), ConversionError::Kind::cannotWrite);
-        }
+        EXPECT_EQ(vrix::testing::errorOf(
+                      [&] { convert("Rumore.png", FileKind::image, format, settings); }),
+                  ConversionError::Kind::cannotWrite);
         EXPECT_TRUE(fs::is_empty(folder / "piccolo"));
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/conversion_error.h"
 #include "engine/documents.h"
+#include "support/conversion_errors.h"
 
 #include <filesystem>
 #include <fstream>
@@ -35,16 +36,6 @@ protected:
 
     fs::path dir_;
 };
-
-ConversionError::Kind errorKind(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ConversionError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no ConversionError";
-    return ConversionError::Kind::incompatible;
-}
 
 } // namespace
 
@@ -133,11 +124,11 @@ TEST_F(DocumentsTest, UnreadableSourcesFailWithCannotRead) {
     };
     fs::create_directories(dir_ / "empty.rtfd");
     for (const fs::path& path : cases) {
-        EXPECT_EQ(errorKind([&] { loadDocument(path, options()); }),
+        EXPECT_EQ(vrix::testing::errorOf([&] { loadDocument(path, options()); }),
                   ConversionError::Kind::cannotRead)
             << path;
     }
-    EXPECT_EQ(errorKind([&] { readPlainText(dir_ / "missing.txt"); }),
+    EXPECT_EQ(vrix::testing::errorOf([&] { readPlainText(dir_ / "missing.txt"); }),
               ConversionError::Kind::cannotRead);
 }
 

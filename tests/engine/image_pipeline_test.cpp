@@ -1,5 +1,6 @@
 #include "engine/conversion_error.h"
 #include "engine/image_pipeline.h"
+#include "support/conversion_errors.h"
 #include "support/image_fixtures.h"
 
 #include <atomic>
@@ -20,16 +21,6 @@ protected:
     fs::path file(const std::string& name, const std::string& bytes) {
         writeFile(root / name, bytes);
         return root / name;
-    }
-
-    ConversionError::Kind failureOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const ConversionError& error) {
-            return error.kind();
-        }
-        ADD_FAILURE() << "no ConversionError";
-        return ConversionError::Kind::incompatible;
     }
 
     fs::path root;
@@ -285,12 +276,12 @@ TEST_F(ImagePipelineTest, FailedWritesLeaveNothingBehind) {
     for (long long maxKB : {0LL, 10LL}) {
         ImageOptions options;
         options.maxKB = maxKB;
-        EXPECT_EQ(failureOf([&] {
+        EXPECT_EQ(vrix::testing::errorOf([&] {
                       zaduravOmage(source, root / "manca" / "out.jpg", OutputFormat::jpeg, options);
                   }),
                   ConversionError::Kind::cannotWrite);
         fs::create_directory(root / "cartella.jpg");
-        EXPECT_EQ(failureOf([&] {
+        EXPECT_EQ(vrix::testing::errorOf([&] {
                       zaduravOmage(source, root / "cartella.jpg", OutputFormat::jpeg, options);
                   }),
                   ConversionError::Kind::cannotWrite);
@@ -298,7 +289,7 @@ TEST_F(ImagePipelineTest, FailedWritesLeaveNothingBehind) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2);
 
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(vrix::testing::errorOf([&] {
                   zaduravOmage(source, root / "out.pdf", OutputFormat::pdf, ImageOptions{});
               }),
               ConversionError::Kind::formatUnavailable);
@@ -328,15 +319,15 @@ TEST_F(ImagePipelineTest, BadInputEndsWithCannotRead) {
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         const fs::path source = file(name, bytes);
-        EXPECT_EQ(failureOf([&] { loadImage(source, ImageOptions{}); }),
+        EXPECT_EQ(vrix::testing::errorOf([&] { loadImage(source, ImageOptions{}); }),
                   ConversionError::Kind::cannotRead);
-        EXPECT_EQ(failureOf([&] {
+        EXPECT_EQ(vrix::testing::errorOf([&] {
                       zaduravOmage(source, root / "out.png", OutputFormat::png, ImageOptions{});
                   }),
                   ConversionError::Kind::cannotRead);
         EXPECT_FALSE(fs::exists(root / "out.png"));
     }
-    EXPECT_EQ(failureOf([&] { loadImage(root / "missing.png", ImageOptions{}); }),
+    EXPECT_EQ(vrix::testing::errorOf([&] { loadImage(root / "missing.png", ImageOptions{}); }),
               ConversionError::Kind::cannotRead);
 }
 

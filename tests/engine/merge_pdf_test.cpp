@@ -1,6 +1,7 @@
 #include "engine/conversion_error.h"
 #include "engine/merge_pdf.h"
 #include "engine/output_paths.h"
+#include "support/conversion_errors.h"
 #include "support/conversion_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,7 @@ int pageCount(const fs::path& pdf) {
 
 ConversionError::Kind failureOf(const std::vector<MergeSource>& files,
                                 const ConversionSettings& settings = {}) {
-    try {
-        mergeIntoPDF(files, settings);
-    } catch (const ConversionError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "the merge succeeded";
-    return ConversionError::Kind::incompatible;
+    return vrix::testing::errorOf([&] { mergeIntoPDF(files, settings); });
 }
 
 class MergePDFTest : public ::testing::Test {

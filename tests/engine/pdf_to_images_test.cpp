@@ -1,6 +1,7 @@
 #include "engine/conversion_error.h"
 #include "engine/output_paths.h"
 #include "engine/pdf_to_images.h"
+#include "support/conversion_errors.h"
 #include "support/pdf_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,6 @@ std::vector<std::string> names(const std::vector<fs::path>& files) {
         result.push_back(file.filename().string());
     }
     return result;
-}
-
-ConversionError::Kind errorOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const ConversionError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no ConversionError";
-    return ConversionError::Kind::incompatible;
 }
 
 FixturePage textPage(const std::string& text) {
@@ -135,7 +126,8 @@ TEST(PdfToImages, PagesThatCannotBeRenderedLeaveGapsInTheNumbering) {
     // When no page can be rendered at all, the source is unreadable.
     writeFile(dir / "None.pdf",
               editPdf(makePdf({FixturePage{}}), [](QPDF& pdf) { setAbsurdSize(pdf, 0); }));
-    EXPECT_EQ(errorOf([&] { convertPDFToImages(dir / "None.pdf", OutputFormat::png, image, {}); }),
+    EXPECT_EQ(vrix::testing::errorOf(
+                  [&] { convertPDFToImages(dir / "None.pdf", OutputFormat::png, image, {}); }),
               ConversionError::Kind::cannotRead);
 }
 
@@ -217,10 +209,11 @@ TEST(PdfToImages, BadSourcesFailWithTheirError) {
         {"missing.pdf", Kind::cannotRead},
     };
     for (const auto& [name, kind] : cases) {
-        EXPECT_EQ(errorOf([&] { convertPDFToImages(dir / name, OutputFormat::png, image, {}); }),
+        EXPECT_EQ(vrix::testing::errorOf(
+                      [&] { convertPDFToImages(dir / name, OutputFormat::png, image, {}); }),
                   kind)
             << name;
-        EXPECT_EQ(errorOf([&] { pdfText(dir / name); }), kind) << name;
+        EXPECT_EQ(vrix::testing::errorOf([&] { pdfText(dir / name); }), kind) << name;
     }
     EXPECT_EQ(convertPDFToImages(dir / "owner.pdf", OutputFormat::png, image, {}).size(), 1u);
     EXPECT_NE(pdfText(dir / "owner.pdf").find("Segreto"), std::string::npos);
