@@ -132,6 +132,23 @@ QString Lingua::code() {
     return shared().language();
 }
 
+QString Lingua::translateKeeping(const QString& text, const QString& verbatim) {
+    return shared().translatedKeeping(text, verbatim);
+}
+
+QString Lingua::translatedKeeping(const QString& text, const QString& verbatim) const {
+    const qsizetype at = verbatim.isEmpty() ? -1 : text.indexOf(verbatim);
+    if (at < 0 || text.contains(QStringLiteral("{0}")))
+        return translated(text);
+    QString held = text;
+    held.replace(at, verbatim.size(), QStringLiteral("{0}"));
+    QString result = translated(held);
+    const qsizetype marker = result.indexOf(QStringLiteral("{0}"));
+    if (marker < 0)
+        return translated(text); // the translation lost the marker: never drop the name
+    return result.replace(marker, 3, verbatim);
+}
+
 QString Lingua::translated(const QString& text) const {
     if (code_ == italian || hasAtMostOneGrapheme(text) || table_.isEmpty())
         return text;

@@ -63,11 +63,16 @@ public:
     static QString translate(const QString& text);
     static QString translate(const char* utf8);
     static QString translate(std::string_view utf8);
+    // The text in the interface language with `verbatim` (a file or folder name inside it)
+    // left exactly as it is: the text is translated with the name held out as "{0}", so no
+    // word of a name is ever translated. Without the name in the text, plain translate().
+    static QString translateKeeping(const QString& text, const QString& verbatim);
     // The interface language of the running program, "it" or "en".
     static QString code();
 
     // This translator's version of translate(). Thread-safe.
     QString translated(const QString& text) const;
+    QString translatedKeeping(const QString& text, const QString& verbatim) const;
     const QString& language() const { return code_; }
     const TranslationTable& table() const { return table_; }
     const std::vector<Modello>& patterns() const { return patterns_; }

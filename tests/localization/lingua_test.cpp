@@ -309,3 +309,26 @@ TEST(ShippedEnglishTable, TranslatesComposedInterfaceTexts) {
 
 } // namespace
 } // namespace vrix
+
+TEST(Lingua, KeepsAFileNameInsideATranslatedTextAsItIs) {
+    const Lingua lingua = english({
+        {"{0} di {1}", "{0} of {1}"},
+        {"Nessun permesso per salvare in «{0}»: consentilo da Impostazioni → Cartelle",
+         "No permission to save in “{0}”: allow it in Settings → Folders"},
+    });
+    // Through the placeholder key the name itself would be translated word by word.
+    EXPECT_EQ(lingua.translated(QStringLiteral("Foto di Roma.jpg")),
+              QStringLiteral("Foto of Roma.jpg"));
+    EXPECT_EQ(lingua.translatedKeeping(QStringLiteral("Foto di Roma.jpg"),
+                                       QStringLiteral("Foto di Roma.jpg")),
+              QStringLiteral("Foto di Roma.jpg"));
+    EXPECT_EQ(lingua.translatedKeeping(
+                  QStringLiteral("Nessun permesso per salvare in «Foto di Roma»: consentilo da "
+                                 "Impostazioni → Cartelle"),
+                  QStringLiteral("Foto di Roma")),
+              QStringLiteral("No permission to save in “Foto di Roma”: allow it in Settings → "
+                             "Folders"));
+    // A name that is not in the text leaves the ordinary translation.
+    EXPECT_EQ(lingua.translatedKeeping(QStringLiteral("2 di 3"), QStringLiteral("Roma")),
+              QStringLiteral("2 of 3"));
+}
