@@ -1,0 +1,7 @@
+#include "ui/screenshot_scenes.h"
+
+namespace vrix {
+
+void registerMainWindowScenes() {}
+
+} // namespace vrix
