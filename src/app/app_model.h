@@ -11,6 +11,7 @@
 #include "model/conversion_settings.h"
 #include "model/destination.h"
 #include "model/preset.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>

@@ -1,6 +1,7 @@
 #pragma once
 // One row of the file list and where it stands.
 #include "model/file_kind.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -14,18 +15,27 @@ struct FileItemStatus {
     enum class Kind { done, merged, skipped, failed, waiting, zaduravong };
 
     static FileItemStatus done(QList<QString> outputs, qint64 outputSize) {
-        return {Kind::done, std::move(outputs), outputSize, {}};
+        return {Kind::done, std::move(outputs), outputSize, {}, {}};
     }
-    static FileItemStatus merged(const QString& output) { return {Kind::merged, {output}, 0, {}}; }
-    static FileItemStatus skipped(QString reason) { return {Kind::skipped, {}, 0, std::move(reason)}; }
-    static FileItemStatus failed(QString message) { return {Kind::failed, {}, 0, std::move(message)}; }
-    static FileItemStatus waiting() { return {Kind::waiting, {}, 0, {}}; }
-    static FileItemStatus zaduravong() { return {Kind::zaduravong, {}, 0, {}}; }
+    static FileItemStatus merged(const QString& output) {
+        return {Kind::merged, {output}, 0, {}, {}};
+    }
+    static FileItemStatus skipped(QString reason, QString name = {}) {
+        return {Kind::skipped, {}, 0, std::move(reason), std::move(name)};
+    }
+    static FileItemStatus failed(QString message, QString name = {}) {
+        return {Kind::failed, {}, 0, std::move(message), std::move(name)};
+    }
+    static FileItemStatus waiting() { return {Kind::waiting, {}, 0, {}, {}}; }
+    static FileItemStatus zaduravong() { return {Kind::zaduravong, {}, 0, {}, {}}; }
 
     Kind kind = Kind::waiting;
     QList<QString> outputs; // done: every output path; merged: the one merged PDF
     qint64 outputSize = 0;  // done: the outputs' total size in bytes
     QString text;           // skipped: the reason; failed: the message (Italian)
+    // A file or folder name inside text, to be shown verbatim: display the text with
+    // Lingua::translateKeeping(text, nameInText).
+    QString nameInText;
 
     bool isFinished() const {
         return kind == Kind::done || kind == Kind::merged || kind == Kind::skipped ||
@@ -36,12 +46,12 @@ struct FileItemStatus {
 
 struct FileItem {
     QUuid id;
-    QString path;      // the source as it was handed in (absolute, not normalised)
+    QString path; // the source as it was handed in (absolute, not normalised)
     FileKind kind = FileKind::unsupported;
-    qint64 size = 0;   // bytes at intake; 0 when it could not be read
+    qint64 size = 0; // bytes at intake; 0 when it could not be read
     // The list picture: null until a thumbnail arrives, when views show the icon below.
     QImage thumbnail;
-    QString iconName;  // freedesktop icon name of the file's type, for views without a thumbnail
+    QString iconName; // freedesktop icon name of the file's type, for views without a thumbnail
     FileItemStatus status = FileItemStatus::waiting();
     std::optional<double> progress; // nothing sets it today; every status change clears it
 

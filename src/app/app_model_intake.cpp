@@ -1,0 +1,180 @@
+// Files reaching the list: added locations, drops and picked photos.
+#include "app/app_model.h"
+#include "app/folder_walk.h"
+#include "app/import_folder.h"
+#include "app/thumbnailer.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QThreadPool>
+#include <QUrl>
+
+namespace vrix {
+namespace {
+
+const char* const dropFailedNotice = "Non sono riuscito a leggere un elemento trascinato.";
+const char* const photosFailedNotice = "Alcune foto non si sono potute importare.";
+
+// The dropped data to copy: a movie before an image before a PDF, whatever the order the
+// source offers them in.
+std::optional<QString> preferredImportType(const QMimeData& data) {
+    const QMimeDatabase types;
+    const QStringList formats = data.formats();
+    for (const char* family : {"video/", "image/"}) {
+        for (const QString& format : formats) {
+            if (!format.startsWith(QLatin1String(family)))
+                continue;
+            const QMimeType type = types.mimeTypeForName(format);
+            if (type.isValid())
+                return type.name();
+        }
+        if (QLatin1String(family) == QLatin1String("image/") && data.hasImage())
+            return QStringLiteral("application/x-qt-image");
+    }
+    for (const QString& format : formats)
+        if (types.mimeTypeForName(format).inherits(QStringLiteral("application/pdf")))
+            return format;
+    return std::nullopt;
+}
+
+// The name a dropped item suggests: the last component of a web address it came from.
+QString suggestedName(const QMimeData& data, const QString& type) {
+    for (const QUrl& url : data.urls()) {
+        const QString name = QFileInfo(url.path()).completeBaseName();
+        if (!url.isLocalFile() && !name.isEmpty())
+            return name;
+    }
+    if (type.startsWith(QLatin1String("video/")))
+        return QStringLiteral("Video");
+    if (type.contains(QLatin1String("pdf")))
+        return QStringLiteral("Documento");
+    return QStringLiteral("Immagine");
+}
+
+} // namespace
+
+void AppModel::addFiles(const QStringList& paths) {
+    if (paths.isEmpty())
+        return;
+    ++runningIntakes_;
+    intakePool_->start([this, paths] {
+        std::vector<FoundFile> found = gatherFiles(paths);
+        QMetaObject::invokeMethod(
+            this,
+            [this, found = std::move(found)]() mutable {
+                QSet<QString> seen;
+                seen.reserve(static_cast<qsizetype>(items_.size() + found.size()));
+                for (const FileItem& existing : items_)
+                    seen.insert(standardizedPath(existing.path));
+                std::vector<FileItem> newItems;
+                for (FoundFile& file : found) {
+                    if (seen.contains(file.standardized))
+                        continue;
+                    seen.insert(file.standardized);
+                    FileItem item;
+                    item.id = QUuid::createUuid();
+                    item.path = std::move(file.path);
+                    item.kind = file.kind;
+                    item.size = file.size;
+                    item.iconName = std::move(file.iconName);
+                    newItems.push_back(std::move(item));
+                }
+                appendItems(std::move(newItems));
+                if (--runningIntakes_ == 0)
+                    emit intakeFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool AppModel::handleDrop(const QMimeData& data) {
+    bool taken = false;
+    bool needsCopy = false;
+    if (data.hasUrls()) {
+        QStringList local;
+        for (const QUrl& url : data.urls()) {
+            if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+                local.append(url.toLocalFile());
+            else
+                needsCopy = true;
+        }
+        if (!local.isEmpty()) {
+            addFiles(local);
+            taken = true;
+        }
+    }
+    const std::optional<QString> type = preferredImportType(data);
+    if (!type && !needsCopy)
+        return taken;
+    if (!type) {
+        // An address that is no file here and no data to copy in its place.
+        setNotice(QString::fromUtf8(dropFailedNotice));
+        return true;
+    }
+    QByteArray bytes;
+    if (*type == QLatin1String("application/x-qt-image")) {
+        const QImage image = qvariant_cast<QImage>(data.imageData());
+        QBuffer buffer(&bytes);
+        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+            bytes.clear();
+    } else {
+        bytes = data.data(*type);
+    }
+    const QString mimeType =
+        *type == QLatin1String("application/x-qt-image") ? QStringLiteral("image/png") : *type;
+    const QString name = suggestedName(data, mimeType);
+    std::vector<std::function<std::optional<QString>()>> copies;
+    copies.emplace_back([bytes, name, mimeType]() -> std::optional<QString> {
+        if (bytes.isEmpty())
+            return std::nullopt;
+        try {
+            return writeToImportFolder(bytes, name, mimeType);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    });
+    importCopies(std::move(copies), QString::fromUtf8(dropFailedNotice));
+    return true;
+}
+
+void AppModel::importPhotos(const QStringList& paths) {
+    if (paths.isEmpty())
+        return;
+    std::vector<std::function<std::optional<QString>()>> copies;
+    for (const QString& path : paths)
+        copies.emplace_back([path]() -> std::optional<QString> {
+            try {
+                return copyToImportFolder(path, std::nullopt, std::nullopt);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        });
+    importCopies(std::move(copies), QString::fromUtf8(photosFailedNotice));
+}
+
+void AppModel::importCopies(std::vector<std::function<std::optional<QString>()>> copies,
+                            std::optional<QString> failureNotice) {
+    ++runningIntakes_;
+    intakePool_->start([this, copies = std::move(copies), failureNotice] {
+        QStringList copied;
+        for (const auto& copy : copies)
+            if (const std::optional<QString> path = copy())
+                copied.append(*path);
+        const bool someFailed = copied.size() < static_cast<qsizetype>(copies.size());
+        QMetaObject::invokeMethod(
+            this,
+            [this, copied, someFailed, failureNotice] {
+                if (someFailed && failureNotice)
+                    setNotice(*failureNotice);
+                addFiles(copied);
+                if (--runningIntakes_ == 0)
+                    emit intakeFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace vrix

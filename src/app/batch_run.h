@@ -1,0 +1,61 @@
+#pragma once
+// One running batch: its jobs, the settings copy they share, the window of jobs in flight,
+// and the pool the conversions run on.
+#include "app/file_item.h"
+#include "model/conversion_settings.h"
+#include "model/destination.h"
+
+#include <QString>
+#include <QThreadPool>
+#include <QUuid>
+#include <memory>
+#include <vector>
+
+namespace vrix {
+
+class AppModel;
+
+struct BatchJob {
+    QUuid id;
+    QString path;
+    FileKind kind = FileKind::unsupported;
+    ItemPlan plan = ItemPlan::clean();
+};
+
+// What one job ends with, made off the GUI thread.
+struct JobOutcome {
+    QUuid id;
+    FileItemStatus status;
+};
+
+// Converts one file with the batch's settings; never throws. Import copies have their outputs
+// sent to the downloads folder.
+JobOutcome runJob(const BatchJob& job, const ConversionSettings& settings,
+                  const QString& downloadsFolder);
+
+struct BatchRun {
+    BatchRun(AppModel& model, std::vector<BatchJob> jobs, ConversionSettings settings,
+             QString downloadsFolder);
+    ~BatchRun();
+
+    void start();       // the ordinary flow: a window of jobs at a time
+    void startMerged(); // every job into one PDF
+    void cancel() { cancelled = true; }
+    void waitForJobs() { pool.waitForDone(); }
+
+    AppModel& model;
+    std::vector<BatchJob> jobs;
+    std::shared_ptr<const ConversionSettings> settings;
+    QString downloadsFolder;
+    std::size_t next = 0;
+    int inFlight = 0;
+    int window = 1;
+    bool cancelled = false;
+    QThreadPool pool;
+
+private:
+    void scheduleMore();
+    void jobEnded(const JobOutcome& outcome);
+};
+
+} // namespace vrix
