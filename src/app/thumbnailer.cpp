@@ -1,0 +1,130 @@
+#include "app/thumbnailer.h"
+
+#include "app/thumbnail_pictures.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMutexLocker>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+namespace vrix {
+
+namespace {
+
+QImage toQImage(const thumbnail::Pixels& pixels) {
+    if (pixels.empty())
+        return {};
+    const int width = pixels.width;
+    const int height = pixels.height;
+    const int bands = pixels.bands;
+    if (width < 1 || height < 1 || bands < 1 || bands > 4 ||
+        pixels.data.size() != static_cast<std::size_t>(width) * height * bands)
+        return {};
+    if (bands == 2) { // grey and alpha: no QImage format holds it as it is
+        QImage result(width, height, QImage::Format_RGBA8888);
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* in = pixels.data.data() + static_cast<std::size_t>(y) * width * 2;
+            uchar* out = result.scanLine(y);
+            for (int x = 0; x < width; ++x, in += 2, out += 4) {
+                out[0] = out[1] = out[2] = in[0];
+                out[3] = in[1];
+            }
+        }
+        return result;
+    }
+    const QImage::Format format = bands == 1   ? QImage::Format_Grayscale8
+                                  : bands == 3 ? QImage::Format_RGB888
+                                               : QImage::Format_RGBA8888;
+    return QImage(pixels.data.data(), width, height, width * bands, format).copy();
+}
+
+} // namespace
+
+Thumbnailer::Thumbnailer(QObject* parent)
+    : QObject(parent), pool_(std::make_unique<QThreadPool>()) {
+    // Thumbnails must not crowd out a running batch: half the cores at most.
+    pool_->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+}
+
+Thumbnailer::~Thumbnailer() {
+    forgetAll();
+    pool_->clear();
+    pool_->waitForDone();
+}
+
+void Thumbnailer::request(const QUuid& id, const QString& path, FileKind kind) {
+    {
+        QMutexLocker guard(&lock_);
+        wanted_.insert(id);
+    }
+    pool_->start([this, id, path, kind] {
+        if (!isWanted(id))
+            return;
+        const QImage image = make(path, kind);
+        if (image.isNull()) {
+            QMutexLocker guard(&lock_);
+            wanted_.remove(id);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, image] {
+                // Checked again here, on the GUI thread: the item may have gone meanwhile.
+                bool wanted = false;
+                {
+                    QMutexLocker guard(&lock_);
+                    wanted = wanted_.remove(id);
+                }
+                if (wanted)
+                    emit thumbnailReady(id, image);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Thumbnailer::forget(const QUuid& id) {
+    QMutexLocker guard(&lock_);
+    wanted_.remove(id);
+}
+
+void Thumbnailer::forgetAll() {
+    QMutexLocker guard(&lock_);
+    wanted_.clear();
+}
+
+void Thumbnailer::waitForDone() {
+    pool_->waitForDone();
+    // The results wait as queued calls; on this object's thread they are delivered now.
+    if (QThread::currentThread() == thread())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+bool Thumbnailer::isWanted(const QUuid& id) const {
+    QMutexLocker guard(&lock_);
+    return wanted_.contains(id);
+}
+
+QImage Thumbnailer::make(const QString& path, FileKind kind) {
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    try {
+        switch (kind) {
+        case FileKind::image:
+            return toQImage(thumbnail::ofImage(file, imageSize));
+        case FileKind::pdf:
+            return toQImage(thumbnail::ofPdfFirstPage(file, otherSize));
+        case FileKind::video:
+            return toQImage(thumbnail::ofVideo(file, otherSize));
+        default:
+            return {};
+        }
+    } catch (const std::exception&) {
+        // Whatever a broken file makes a library throw, the item just keeps its icon.
+        return {};
+    }
+}
+
+} // namespace vrix
