@@ -1,0 +1,45 @@
+#pragma once
+// The action bar under the list: the target menu and the count of files that cannot be
+// converted on the left; the last summary and "Zaduravo", or while a batch runs its progress
+// and "Interrompi", on the right.
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace vrix {
+
+class AppModel;
+class ElidedLabel;
+class TargetMenu;
+
+class BottomBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit BottomBar(AppModel& model, QWidget* parent = nullptr);
+
+    // Reads the model again. Changes of the list arrive in bursts; they are gathered into
+    // one refresh per event-loop turn, since the counts walk the whole list.
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void scheduleRefresh();
+
+    AppModel& model_;
+    TargetMenu* targetMenu_;
+    QLabel* incompatibleIcon_;
+    QLabel* incompatible_;
+    QWidget* running_;
+    QProgressBar* progress_;
+    QLabel* counter_;
+    QPushButton* stop_;
+    ElidedLabel* summary_;
+    QPushButton* convert_;
+    bool refreshPending_ = false;
+};
+
+} // namespace vrix
