@@ -9,7 +9,6 @@
 #include "app/thumbnailer.h"
 #include "localization/lingua.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -46,6 +45,49 @@ std::optional<Destination> loadDestination(const QSettings& store) {
     if (stored.typeId() != QMetaType::QString)
         return std::nullopt;
     return fromRawValue<Destination>(stored.toString().toStdString());
+}
+
+// File names as people read them: runs of digits compare by their value ("2" before "10"),
+// the rest without regard to case, then by the locale's collation.
+int compareFileNames(const QString& a, const QString& b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && a[endA].isDigit())
+                ++endA;
+            while (endB < b.size() && b[endB].isDigit())
+                ++endB;
+            // Compare values without converting: strip leading zeros, then length, then digits.
+            QStringView digitsA = QStringView(a).mid(i, endA - i);
+            QStringView digitsB = QStringView(b).mid(j, endB - j);
+            while (digitsA.size() > 1 && digitsA.front() == u'0')
+                digitsA = digitsA.mid(1);
+            while (digitsB.size() > 1 && digitsB.front() == u'0')
+                digitsB = digitsB.mid(1);
+            if (digitsA.size() != digitsB.size())
+                return digitsA.size() < digitsB.size() ? -1 : 1;
+            if (const int order = digitsA.compare(digitsB); order != 0)
+                return order;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const int order = QString::compare(a.mid(i, 1), b.mid(j, 1), Qt::CaseInsensitive);
+        if (order != 0)
+            return QString::localeAwareCompare(a.mid(i, 1).toLower(), b.mid(j, 1).toLower()) < 0
+                       ? -1
+                       : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
 }
 
 } // namespace
@@ -135,11 +177,8 @@ void AppModel::moveItems(const QSet<QUuid>& ids, int row) {
 }
 
 void AppModel::sortItemsByName() {
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(items_.begin(), items_.end(), [&](const FileItem& a, const FileItem& b) {
-        return collator.compare(a.fileName(), b.fileName()) < 0;
+    std::stable_sort(items_.begin(), items_.end(), [](const FileItem& a, const FileItem& b) {
+        return compareFileNames(a.fileName(), b.fileName()) < 0;
     });
     rebuildIndex();
     emit itemsReset();

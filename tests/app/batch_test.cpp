@@ -1,0 +1,213 @@
+#include "app/byte_count.h"
+#include "app_test_support.h"
+#include "localization/lingua.h"
+
+#include <QFileInfo>
+
+namespace vrix::testing {
+namespace {
+
+using Status = FileItemStatus::Kind;
+
+class BatchTest : public ::testing::Test, public ModelFixture {
+protected:
+    std::vector<Status> statuses() const {
+        std::vector<Status> result;
+        for (const FileItem& item : current->items())
+            result.push_back(item.status.kind);
+        return result;
+    }
+    int count(Status status) const {
+        const auto all = statuses();
+        return static_cast<int>(std::count(all.begin(), all.end(), status));
+    }
+};
+
+TEST_F(BatchTest, ConvertsWaitingFilesAndSummarisesTheBatch) {
+    AppModel& model = makeModel();
+    add({writeImage(QStringLiteral("a.png"), 300, 200),
+         writeImage(QStringLiteral("b.png"), 300, 200)});
+    model.selectFormat(OutputFormat::jpeg);
+    convertAndWait();
+    ASSERT_EQ(statuses(), (std::vector{Status::done, Status::done}));
+    for (const FileItem& item : model.items()) {
+        ASSERT_EQ(item.status.outputs.size(), 1);
+        EXPECT_TRUE(QFileInfo::exists(item.status.outputs[0]));
+        EXPECT_EQ(item.status.outputSize, QFileInfo(item.status.outputs[0]).size());
+    }
+    EXPECT_EQ(model.completedCount(), 2);
+    EXPECT_EQ(model.totalCount(), 2);
+    EXPECT_EQ(model.progress(), 1.0);
+    ASSERT_TRUE(model.lastSummary());
+    EXPECT_TRUE(model.lastSummary()->startsWith(QStringLiteral("2 file zaduravoti")));
+    EXPECT_EQ(desktop.sounds, std::vector{SystemSound::complete});
+    EXPECT_EQ(desktop.badge(), std::nullopt);
+    EXPECT_TRUE(desktop.reveals.empty()); // revealing is off by default
+    EXPECT_EQ(desktop.attentionRequests, 0);
+}
+
+TEST_F(BatchTest, FailuresAreCountedAndSoundTheWarning) {
+    AppModel& model = makeModel();
+    // Named as images, holding no image.
+    add({writeText(QStringLiteral("a.png"), "rotto"), writeText(QStringLiteral("b.png"), "rotto"),
+         writeText(QStringLiteral("c.png"), "rotto")});
+    model.selectFormat(OutputFormat::jpeg);
+    desktop.active = false;
+    convertAndWait();
+    EXPECT_EQ(statuses(), (std::vector{Status::failed, Status::failed, Status::failed}));
+    EXPECT_EQ(model.lastSummary(), QStringLiteral("0 file zaduravoti · 3 errori"));
+    EXPECT_EQ(desktop.sounds, std::vector{SystemSound::warning});
+    EXPECT_EQ(desktop.attentionRequests, 1);
+}
+
+TEST_F(BatchTest, ASkippedFileIsNoErrorAndSavedBytesAreReported) {
+    AppModel& model = makeModel();
+    const QString big = writeImage(QStringLiteral("grande.bmp"), 400, 300);
+    add({big, writeImage(QStringLiteral("piccola.png"))});
+    writeText(QStringLiteral("piccola.jpg"), "occupato");
+    ConversionSettings settings = model.settings();
+    settings.format = OutputFormat::jpeg;
+    settings.output.conflict = ConflictPolicy::skip;
+    settings.behavior.revealInFinder = true;
+    model.setSettings(settings);
+    convertAndWait();
+    ASSERT_EQ(statuses(), (std::vector{Status::done, Status::skipped}));
+    EXPECT_EQ(model.items()[1].status.nameInText, QStringLiteral("piccola.jpg"));
+    const qint64 saved = model.items()[0].size - model.items()[0].status.outputSize;
+    ASSERT_GT(saved, 0);
+    EXPECT_EQ(model.lastSummary(), QStringLiteral("1 file zaduravoto · 1 saltato · risparmiati ") +
+                                       formatByteCount(saved));
+    EXPECT_EQ(desktop.sounds, std::vector{SystemSound::complete});
+    ASSERT_EQ(desktop.reveals.size(), 1u);
+    EXPECT_EQ(desktop.reveals[0], model.items()[0].status.outputs);
+}
+
+TEST_F(BatchTest, StoppingRightAfterTheStartLetsTheStartedJobsFinish) {
+    AppModel& model = makeModel();
+    QStringList paths;
+    for (int i = 0; i < 10; ++i)
+        paths << writeImage(QStringLiteral("f%1.png").arg(i), 200, 200);
+    add(paths);
+    ConversionSettings settings = model.settings();
+    settings.format = OutputFormat::jpeg;
+    settings.behavior.maxConcurrent = 4;
+    model.setSettings(settings);
+    model.convert();
+    EXPECT_EQ(count(Status::zaduravong), 4);
+    EXPECT_EQ(desktop.badge(), 10);
+    model.stop();
+    ASSERT_TRUE(waitUntil([&] { return !model.isZaduravong(); }));
+    EXPECT_EQ(count(Status::done), 4);
+    EXPECT_EQ(count(Status::waiting), 6);
+    EXPECT_EQ(model.completedCount(), 4);
+    EXPECT_EQ(model.totalCount(), 10);
+    ASSERT_TRUE(model.lastSummary());
+    EXPECT_TRUE(model.lastSummary()->endsWith(QStringLiteral(" · interrotto")));
+    EXPECT_EQ(desktop.badge(), std::nullopt);
+}
+
+TEST_F(BatchTest, TheWindowIsClampedButTheStoredValueStays) {
+    struct Case {
+        int stored;
+        int started;
+    };
+    for (const Case& c : std::vector<Case>{{0, 1}, {-3, 1}, {40, 16}}) {
+        AppModel& model = makeModel();
+        QStringList paths;
+        for (int i = 0; i < 20; ++i)
+            paths << writeImage(QStringLiteral("w%1_%2.png").arg(c.stored).arg(i), 32, 32);
+        add(paths);
+        ConversionSettings settings = model.settings();
+        settings.format = OutputFormat::png;
+        settings.output.conflict = ConflictPolicy::rename;
+        settings.behavior.maxConcurrent = c.stored;
+        model.setSettings(settings);
+        model.convert();
+        EXPECT_EQ(count(Status::zaduravong), c.started) << c.stored;
+        model.stop();
+        ASSERT_TRUE(waitUntil([&] { return !model.isZaduravong(); }));
+        EXPECT_EQ(model.settings().behavior.maxConcurrent, c.stored);
+    }
+}
+
+TEST_F(BatchTest, NothingPendingStartsNothing) {
+    AppModel& model = makeModel();
+    add({writeText(QStringLiteral("a.bin"))});
+    model.selectFormat(OutputFormat::jpeg);
+    model.convert();
+    EXPECT_FALSE(model.isZaduravong());
+    EXPECT_EQ(model.totalCount(), 0);
+    EXPECT_FALSE(model.lastSummary());
+    EXPECT_TRUE(desktop.sounds.empty());
+}
+
+TEST_F(BatchTest, ListChangesWaitForTheBatchToEnd) {
+    AppModel& model = makeModel();
+    add({writeImage(QStringLiteral("a.png"), 400, 400), writeImage(QStringLiteral("b.png"))});
+    model.selectFormat(OutputFormat::jpeg);
+    model.convert();
+    ASSERT_TRUE(model.isZaduravong());
+    model.remove({model.items()[0].id});
+    model.clearList();
+    model.setMaxKB(10); // changes the settings, resets nothing afterwards
+    ASSERT_TRUE(waitUntil([&] { return !model.isZaduravong(); }));
+    EXPECT_EQ(statuses(), (std::vector{Status::done, Status::done}));
+    EXPECT_EQ(model.settings().image.maxKB, 10);
+}
+
+TEST_F(BatchTest, OneAccessPanelPerUnwritableFolder) {
+    AppModel& model = makeModel();
+    add({writeImage(QStringLiteral("a.png")), writeImage(QStringLiteral("b.png"))});
+    ConversionSettings settings = model.settings();
+    settings.format = OutputFormat::jpeg;
+    settings.output.destination = DestinationMode::custom;
+    settings.output.customFolderPath = "/nonexistent-vrix-folder/uscita";
+    model.setSettings(settings);
+    convertAndWait();
+    ASSERT_EQ(panel.requests.size(), 1u);
+    EXPECT_EQ(panel.requests[0].title, QStringLiteral("Accesso alla cartella"));
+    EXPECT_EQ(statuses(), (std::vector{Status::failed, Status::failed}));
+}
+
+TEST_F(BatchTest, CleanCopiesAndMergedPDFs) {
+    AppModel& model = makeModel();
+    add({writeImage(QStringLiteral("a.png")), writeImage(QStringLiteral("b.png"))});
+    model.applyDestination(Destination::clean);
+    ConversionSettings settings = model.settings();
+    settings.output.destination = DestinationMode::subfolder;
+    model.setSettings(settings);
+    convertAndWait();
+    ASSERT_EQ(statuses(), (std::vector{Status::done, Status::done}));
+    EXPECT_EQ(QFileInfo(model.items()[0].status.outputs[0]).absolutePath(),
+              file(QStringLiteral("Zaduravoti")));
+
+    model.selectFormat(OutputFormat::pdfMerged);
+    ASSERT_EQ(statuses(), (std::vector{Status::waiting, Status::waiting}));
+    settings = model.settings();
+    settings.behavior.revealInFinder = true;
+    model.setSettings(settings);
+    convertAndWait();
+    ASSERT_EQ(statuses(), (std::vector{Status::merged, Status::merged}));
+    const QString merged = model.items()[0].status.outputs[0];
+    EXPECT_EQ(model.items()[1].status.outputs[0], merged);
+    EXPECT_TRUE(QFileInfo::exists(merged));
+    EXPECT_EQ(model.lastSummary(), QStringLiteral("2 file zaduravoti"));
+    ASSERT_EQ(desktop.reveals.size(), 1u);
+    EXPECT_EQ(desktop.reveals[0], QList<QString>{merged});
+}
+
+TEST_F(BatchTest, AFileRemovedBeforeTheBatchFailsAloneAndRevealShowsItsSource) {
+    AppModel& model = makeModel();
+    const QString gone = writeImage(QStringLiteral("sparira.png"));
+    add({gone, writeImage(QStringLiteral("resta.png"))});
+    QFile::remove(gone);
+    model.selectFormat(OutputFormat::jpeg);
+    convertAndWait();
+    EXPECT_EQ(statuses(), (std::vector{Status::failed, Status::done}));
+    model.revealOutputs({model.items()[0].id, model.items()[1].id});
+    ASSERT_EQ(desktop.reveals.size(), 1u);
+    EXPECT_EQ(desktop.reveals[0], (QList<QString>{gone, model.items()[1].status.outputs[0]}));
+}
+
+} // namespace
+} // namespace vrix::testing
