@@ -1,5 +1,6 @@
 #include "app/folder_access.h"
 
+#include "app/access_message.h"
 #include "app/folder_panel.h"
 #include "engine/output_paths.h"
 #include "localization/lingua.h"
@@ -66,22 +67,6 @@ QList<QByteArray> storedBookmarks(const QVariant& value) {
         result.append(element.toByteArray());
     }
     return result;
-}
-
-// The panel's message naming the folder. The name is put in after translation, so no word of
-// it is ever translated.
-QString accessMessage(const QString& folderName) {
-    const QString marker = QStringLiteral("{0}");
-    QString text = Lingua::translate("Per salvare i file zaduravoti in «{0}», consenti "
-                                     "l'accesso a questa cartella. Verrà ricordato.");
-    const qsizetype at = text.indexOf(marker);
-    if (at < 0)
-        return Lingua::translateKeeping(QStringLiteral("Per salvare i file zaduravoti in «") +
-                                            folderName +
-                                            QStringLiteral("», consenti l'accesso a questa "
-                                                           "cartella. Verrà ricordato."),
-                                        folderName);
-    return text.replace(at, marker.size(), folderName);
 }
 
 } // namespace
@@ -177,7 +162,8 @@ bool FolderAccess::ensureAccess(const QString& location, const std::optional<QSt
     FolderPanelRequest request;
     request.title = QStringLiteral("Accesso alla cartella");
     request.prompt = Lingua::translate("Consenti");
-    request.message = message ? Lingua::translate(*message) : accessMessage(name);
+    request.message =
+        message ? Lingua::translate(*message) : folderAccessMessage(name, Lingua::shared());
     request.startDirectory = start;
     request.multipleSelection = false;
     request.canCreateFolders = false;

@@ -1,0 +1,195 @@
+#include "app/thumbnailer.h"
+#include "app_test_support.h"
+#include "engine/media_fixtures.h"
+#include "support/pdf_fixtures.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+
+namespace vrix {
+namespace {
+
+class ThumbnailerTest : public ::testing::Test {
+protected:
+    ThumbnailerTest() { testing::testApplication(); }
+
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    // Left half red, right half blue, saved with the given orientation tag.
+    QString writeHalves(const char* name, int width, int height,
+                        QImageIOHandler::Transformations transformation =
+                            QImageIOHandler::TransformationNone) const {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, x < width / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+        QImageWriter writer(path(name));
+        writer.setTransformation(transformation);
+        EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+        return path(name);
+    }
+
+    void writeBytes(const char* name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // Records every thumbnail delivered, by id.
+    void collect(Thumbnailer& thumbnailer) {
+        QObject::connect(&thumbnailer, &Thumbnailer::thumbnailReady,
+                         [this](const QUuid& id, const QImage& image) {
+                             EXPECT_EQ(delivered.count(id), 0u) << "delivered twice";
+                             delivered[id] = image;
+                         });
+    }
+
+    static bool isRed(QRgb pixel) {
+        return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+    }
+    static bool isBlue(QRgb pixel) {
+        return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+    }
+
+    QTemporaryDir dir;
+    std::map<QUuid, QImage> delivered;
+};
+
+TEST_F(ThumbnailerTest, ARotatedPhotoComesOutUpright) {
+    // Stored 60 × 40 with "rotate 90° clockwise to show": shown 40 × 60, red on top.
+    const QString file =
+        writeHalves("ruotata.jpg", 60, 40, QImageIOHandler::TransformationRotate90);
+    const QImage thumbnail = Thumbnailer::make(file, FileKind::image);
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(thumbnail.size(), QSize(40, 60)) << "small images are never enlarged";
+    EXPECT_TRUE(isRed(thumbnail.pixel(20, 5)));
+    EXPECT_TRUE(isBlue(thumbnail.pixel(20, 55)));
+}
+
+TEST_F(ThumbnailerTest, ALargePhotoIsReducedTo128OnItsLongerSide) {
+    const struct {
+        int width, height;
+        QSize expected;
+    } cases[] = {{4000, 3000, {128, 96}}, {3000, 4000, {96, 128}}, {1000, 10, {128, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const QString file = writeHalves("grande.png", c.width, c.height);
+        const QImage thumbnail = Thumbnailer::make(file, FileKind::image);
+        EXPECT_EQ(thumbnail.size(), c.expected);
+        EXPECT_TRUE(isRed(thumbnail.pixel(0, 0)));
+        EXPECT_TRUE(isBlue(thumbnail.pixel(thumbnail.width() - 1, thumbnail.height() - 1)));
+    }
+}
+
+TEST_F(ThumbnailerTest, BrokenHugeOrMissingFilesGiveNoThumbnail) {
+    QFile whole(writeHalves("intera.jpg", 400, 300));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = whole.readAll();
+    writeBytes("troncata.jpg", jpeg.left(jpeg.size() / 2));
+    writeBytes("rumore.jpg", QByteArray(5000, '\x5a'));
+    writeBytes("vuota.png", {});
+    // A header that claims ten billion pixels.
+    writeBytes("enorme.ppm", QByteArray("P6\n100000 100000\n255\n") + QByteArray(64, '\0'));
+    writeBytes("rotto.pdf", "%PDF-1.7\n1 0 obj << /Type /Catalog >>\n%%EOF\n");
+    writeBytes("rotto.mp4", QByteArray("\0\0\0\x18"
+                                       "ftypmp42",
+                                       12) +
+                                QByteArray(4000, '\x11'));
+
+    const std::pair<const char*, FileKind> cases[] = {
+        {"troncata.jpg", FileKind::image}, {"rumore.jpg", FileKind::image},
+        {"vuota.png", FileKind::image},    {"enorme.ppm", FileKind::image},
+        {"manca.jpg", FileKind::image},    {"rotto.pdf", FileKind::pdf},
+        {"rotto.mp4", FileKind::video},    {"intera.jpg", FileKind::audio},
+    };
+    Thumbnailer thumbnailer;
+    collect(thumbnailer);
+    for (const auto& [name, kind] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Thumbnailer::make(path(name), kind).isNull());
+        thumbnailer.request(QUuid::createUuid(), path(name), kind);
+    }
+    thumbnailer.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delivered.empty()) << "a file without a thumbnail keeps its icon";
+}
+
+TEST_F(ThumbnailerTest, APdfShowsItsFirstPage) {
+    namespace fx = fixtures;
+    fx::FixturePage wide{400, 200, {}, {{0, 0, 200, 200}}}; // left half black
+    fx::FixturePage tall{200, 400, {}, {}};
+    fx::writeFile(std::filesystem::path(path("pagine.pdf").toStdString()),
+                  fx::makePdf({wide, tall}));
+    const QImage thumbnail = Thumbnailer::make(path("pagine.pdf"), FileKind::pdf);
+    ASSERT_EQ(thumbnail.size(), QSize(Thumbnailer::otherSize, Thumbnailer::otherSize / 2));
+    EXPECT_LT(qGray(thumbnail.pixel(10, 32)), 40);
+    EXPECT_GT(qGray(thumbnail.pixel(118, 32)), 215);
+}
+
+TEST_F(ThumbnailerTest, AVideoShowsAFrameTurnedAsPlayed) {
+    testing::TempFolder folder;
+    const auto plain = folder.path() / "video.mp4";
+    const auto turned = folder.path() / "ruotato.mp4";
+    ASSERT_TRUE(
+        testing::runFFmpeg(testing::patternArguments("320x240", 3, false) + plain.string()));
+    ASSERT_TRUE(testing::remuxWithRotation(plain, turned, 90));
+
+    const QImage frame = Thumbnailer::make(QString::fromStdString(plain.string()), FileKind::video);
+    EXPECT_EQ(frame.size(), QSize(128, 96));
+    const QImage upright =
+        Thumbnailer::make(QString::fromStdString(turned.string()), FileKind::video);
+    EXPECT_EQ(upright.size(), QSize(96, 128));
+}
+
+TEST_F(ThumbnailerTest, ResultsArriveByIdOnTheGuiThreadAndNeverForAForgottenItem) {
+    Thumbnailer thumbnailer;
+    collect(thumbnailer);
+    QObject::connect(&thumbnailer, &Thumbnailer::thumbnailReady, [](const QUuid&, const QImage&) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+    });
+    std::vector<QUuid> ids;
+    for (int i = 0; i < 8; ++i) {
+        ids.push_back(QUuid::createUuid());
+        const QString file =
+            writeHalves(("foto" + std::to_string(i) + ".png").c_str(), 300 + i, 200);
+        thumbnailer.request(ids.back(), file, FileKind::image);
+    }
+    thumbnailer.forget(ids[3]);
+    thumbnailer.forget(ids[7]);
+    thumbnailer.waitForDone();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const bool forgotten = i == 3 || i == 7;
+        ASSERT_EQ(delivered.count(ids[i]), forgotten ? 0u : 1u);
+        if (!forgotten) {
+            EXPECT_EQ(delivered[ids[i]].width(), 128);
+        }
+    }
+}
+
+TEST_F(ThumbnailerTest, AResultMadeBeforeItsItemWasForgottenIsDropped) {
+    Thumbnailer thumbnailer;
+    collect(thumbnailer);
+    const QUuid gone = QUuid::createUuid();
+    const QUuid kept = QUuid::createUuid();
+    thumbnailer.request(gone, writeHalves("via.png", 300, 200), FileKind::image);
+    thumbnailer.request(kept, writeHalves("resta.png", 300, 200), FileKind::image);
+    // Waiting from another thread finishes the work without delivering anything yet.
+    std::thread([&] { thumbnailer.waitForDone(); }).join();
+    EXPECT_TRUE(delivered.empty());
+    thumbnailer.forget(gone);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered.count(gone), 0u);
+    EXPECT_EQ(delivered.count(kept), 1u);
+}
+
+} // namespace
+} // namespace vrix
