@@ -54,6 +54,16 @@ TEST_F(DocumentsTest, PlainTextIsOneRunInTheDocumentFont) {
     EXPECT_TRUE(loadDocument(write("empty.txt", ""), options()).empty());
 }
 
+TEST_F(DocumentsTest, ShortWindows1252TextIsNotReadAsAnotherLatinCodePage) {
+    // uchardet names these bytes IBM852, which made "Universit\u00d3 di Bologna".
+    EXPECT_EQ(loadDocument(write("uni.txt", "Universit\xE0 di Bologna"), options()).string(),
+              "Universit\u00e0 di Bologna");
+    EXPECT_EQ(loadDocument(write("notes.md", "Citt\xE0 del Vaticano\n"), options()).string(),
+              loadDocument(write("utf8.md", "Citt\u00e0 del Vaticano\n"), options()).string());
+    EXPECT_EQ(loadDocument(write("page.html", "<p>Se\xF1or Mu\xF1oz</p>"), options()).string(),
+              "Se\u00f1or Mu\u00f1oz\n");
+}
+
 TEST_F(DocumentsTest, MarkdownRendersWhateverTheExtensionCase) {
     for (const char* name : {"a.md", "b.MD", "c.markdown", "d.mkd"}) {
         const AttributedString text = loadDocument(write(name, "# Title\nplain\n"), options());

@@ -53,6 +53,84 @@ TEST(DecodeText, CorpusStyleWindows1252HasNoReplacementCharacters) {
     EXPECT_NE(text->find("Citt\xC3\xA0 \xC2\xA7 \xC2\xA9"), std::string::npos);
 }
 
+// Short Western lines in Windows-1252: uchardet names most of them ISO-8859-13, IBM852,
+// ISO-8859-2, ISO-8859-10, Windows-1250 or VISCII. Its Latin single-byte answers are not
+// trusted (Italian text is still read as IBM852 at 2 KB), so these are Windows-1252.
+const char* const shortWesternLines[] = {
+    // Italian
+    "Universit\u00e0 di Bologna",
+    "Citt\u00e0 del Vaticano",
+    "Luned\u00ec sar\u00e0 pi\u00f9 caldo.",
+    "La felicit\u00e0 \u00e8 qui.",
+    "Virt\u00f9 e libert\u00e0",
+    "Ho mangiato le lasagne pi\u00f9 buone della citt\u00e0.",
+    "Non c'\u00e8 niente da fare, \u00e8 cos\u00ec.",
+    "Perch\u00e9 no?",
+    // French
+    "Caf\u00e9 au lait",
+    "\u00c7a va tr\u00e8s bien.",
+    "O\u00f9 est la biblioth\u00e8que?",
+    "L'\u00e9t\u00e9 dernier, nous sommes all\u00e9s \u00e0 la mer.",
+    "Le gar\u00e7on a re\u00e7u une lettre.",
+    "Vous pouvez obtenir une copie \u00e0\u00a0:",
+    // German
+    "Gr\u00fc\u00dfe aus M\u00fcnchen",
+    "\u00dcber den Wolken",
+    "M\u00e4dchen und Jungen",
+    "Die Stra\u00dfe ist nass.",
+    "\u00c4pfel, \u00d6l und \u00dcbung",
+    // Spanish
+    "\u00bfD\u00f3nde est\u00e1 la estaci\u00f3n?",
+    "Espa\u00f1a y Portugal",
+    "El ni\u00f1o comi\u00f3 una manzana.",
+    "La canci\u00f3n del coraz\u00f3n",
+    "Se\u00f1or Mu\u00f1oz",
+    "Inform\u00e1tica y programaci\u00f3n",
+    "A\u00f1o nuevo, vida nueva.",
+    "se intent\u00f3 eliminar una tupla invisible",
+};
+
+TEST(DecodeText, ShortWesternLinesAreWindows1252) {
+    for (const char* line : shortWesternLines) {
+        const std::string bytes = encodeAs(line, "WINDOWS-1252");
+        ASSERT_FALSE(bytes.empty()) << line;
+        EXPECT_EQ(decodeText(bytes), std::string(line)) << line;
+        EXPECT_EQ(decodeText(bytes + "\r\n"), std::string(line) + "\r\n") << line;
+    }
+}
+
+TEST(DecodeText, ReliableDetectionsStillDecide) {
+    struct Case {
+        const char* text;
+        const char* charset;
+    };
+    const Case cases[] = {
+        {"\u041c\u043e\u0441\u043a\u0432\u0430 \u2014 \u0441\u0442\u043e\u043b\u0438\u0446\u0430 "
+         "\u0420\u043e\u0441\u0441\u0438\u0438.",
+         "WINDOWS-1251"},
+        {"\u041c\u043e\u0441\u043a\u0432\u0430 \u0441\u0442\u043e\u043b\u0438\u0446\u0430 "
+         "\u0420\u043e\u0441\u0441\u0438\u0438.",
+         "KOI8-R"},
+        {"\u0397 \u0391\u03b8\u03ae\u03bd\u03b1 \u03b5\u03af\u03bd\u03b1\u03b9 \u03b7 "
+         "\u03c0\u03c1\u03c9\u03c4\u03b5\u03cd\u03bf\u03c5\u03c3\u03b1.",
+         "ISO-8859-7"},
+        {"\u6771\u4eac\u306f\u65e5\u672c\u306e\u9996\u90fd\u3067\u3042\u308a\u3001"
+         "\u4e16\u754c\u3067\u3082\u6709\u6570\u306e\u5927\u90fd\u5e02\u3067\u3059\u3002",
+         "SHIFT_JIS"},
+        {"\u5317\u4eac\u662f\u4e2d\u534e\u4eba\u6c11\u5171\u548c\u56fd\u7684\u9996\u90fd"
+         "\uff0c\u4e5f\u662f\u5168\u56fd\u7684\u653f\u6cbb\u548c\u6587\u5316\u4e2d\u5fc3\u3002",
+         "GB18030"},
+        {"\uc11c\uc6b8\uc740 \ub300\ud55c\ubbfc\uad6d\uc758 \uc218\ub3c4\uc774\uba70 "
+         "\uac00\uc7a5 \ud070 \ub3c4\uc2dc\uc785\ub2c8\ub2e4.",
+         "EUC-KR"},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = encodeAs(c.text, c.charset);
+        ASSERT_FALSE(bytes.empty()) << c.charset;
+        EXPECT_EQ(decodeText(bytes), std::string(c.text)) << c.charset;
+    }
+}
+
 // ---- zip packages -------------------------------------------------------------------------
 
 TEST(ZipArchive, ReadsPartsAndRefusesBrokenPackages) {
@@ -331,6 +409,13 @@ TEST(HtmlReader, CharsetFromMetaOrDetection) {
     EXPECT_EQ(readHtml("<p>caf\xE9</p>").string(), "caf\xC3\xA9\n"); // no declaration: detected
     EXPECT_EQ(readHtml("<p>\xA4</p>", "iso-8859-15").string(),
               "\xE2\x82\xAC\n"); // container's name
+}
+
+TEST(HtmlReader, UndeclaredShortWesternTextIsWindows1252) {
+    for (const char* line : shortWesternLines) {
+        const std::string html = "<p>" + encodeAs(line, "WINDOWS-1252") + "</p>";
+        EXPECT_EQ(readHtml(html).string(), std::string(line) + "\n") << line;
+    }
 }
 
 TEST(HtmlReader, DeepNestingIsCappedNotQuadratic) {

@@ -4,6 +4,8 @@
 
 #include "platform/text/attributed_string.h"
 
+#include <cerrno>
+#include <iconv.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +36,24 @@ inline std::string makeZip(const std::vector<std::pair<std::string, std::string>
     zip_source_free(buffer);
     zip_error_fini(&error);
     return bytes;
+}
+
+// UTF-8 text in the named charset (an iconv name), for encoding fixtures.
+inline std::string encodeAs(const std::string& utf8, const char* charset) {
+    iconv_t cd = iconv_open(charset, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string out(utf8.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    const size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (result == static_cast<size_t>(-1))
+        return {};
+    out.resize(out.size() - outLeft);
+    return out;
 }
 
 // The text of every run whose attributes satisfy the predicate, joined.

@@ -19,9 +19,18 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, const std::stri
 // decodes the same letters and the 0x80-0x9F punctuation as well.
 std::optional<std::string> detectCharset(std::string_view bytes);
 
+// The detected charset when the answer can be trusted, else nothing. uchardet is right about
+// multi-byte charsets, and about Cyrillic, Greek, Hebrew, Arabic and Thai code pages when the
+// text is written mostly in that script. Its Latin single-byte answers are not trusted at any
+// length: short Western text in Windows-1252 comes back as ISO-8859-13, IBM852, ISO-8859-2,
+// Windows-1250 or Windows-1258 (measured on system translation catalogues: about half of
+// single Italian lines, and about one Italian text in twelve still at 2 KB).
+std::optional<std::string> trustedCharset(std::string_view bytes);
+
 // The whole text of a file: a UTF-8, UTF-16 or UTF-32 byte-order mark decides the encoding and
-// is removed; otherwise valid UTF-8, then the detected charset, then Windows-1252, then ISO
-// Latin 1 (which accepts any bytes). Data holding NUL characters is binary, not text: nothing.
+// is removed; otherwise valid UTF-8, then the trusted detected charset, then Windows-1252, then
+// ISO Latin 1 (which accepts any bytes). Data holding NUL characters is binary, not text:
+// nothing.
 std::optional<std::string> decodeText(std::string_view bytes);
 
 } // namespace vrix
