@@ -100,6 +100,13 @@ QLabel* FormSection::addNote(const QString& text, TextRole role) {
     return note;
 }
 
+void FormSection::clearRows() {
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
 GroupedForm::GroupedForm(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
     column_->setContentsMargins(14, 12, 14, 14);
     column_->setSpacing(16);

@@ -28,6 +28,8 @@ public:
     // A row of wrapping, dimmed text (already translated).
     QLabel* addNote(const QString& text, TextRole role = TextRole::caption);
     QLabel* header() const { return header_; }
+    // Removes every row (for sections whose rows follow a list).
+    void clearRows();
 
 private:
     QLabel* header_ = nullptr;
