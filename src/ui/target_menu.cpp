@@ -18,6 +18,17 @@ QString fromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A section header as a disabled bold entry, since not every style draws menu sections.
+void addSectionHeader(QMenu& menu, const QString& title) {
+    if (!menu.isEmpty())
+        menu.addSeparator();
+    QAction* header = menu.addAction(title);
+    header->setEnabled(false);
+    QFont font = header->font();
+    font.setBold(true);
+    header->setFont(font);
+}
+
 } // namespace
 
 TargetMenu::TargetMenu(AppModel& model, QWidget* parent)
@@ -56,19 +67,18 @@ void TargetMenu::updateLabel() {
 void TargetMenu::rebuildMenu() {
     menu_->clear();
     const std::optional<Destination>& destination = model_.destination();
-    menu_->addSection(Lingua::translate("Destinazioni"));
+    addSectionHeader(*menu_, Lingua::translate("Destinazioni"));
     for (Destination each : allCases<Destination>()) {
         const bool current = destination == each;
         QAction* entry =
             menu_->addAction(symbolIcon(current ? std::string_view("checkmark") : symbol(each)),
                              Lingua::translate(QString::fromStdString(title(each))));
-        entry->setCheckable(false);
         entry->setProperty("current", current);
         connect(entry, &QAction::triggered, this, [this, each] { model_.applyDestination(each); });
     }
     const OutputFormat chosen = model_.settings().format;
     for (FormatCategory category : allCases<FormatCategory>()) {
-        menu_->addSection(Lingua::translate(fromStd(rawValue(category))));
+        addSectionHeader(*menu_, Lingua::translate(fromStd(rawValue(category))));
         for (OutputFormat format : formatsIn(category)) {
             const bool current = !destination && chosen == format;
             QAction* entry = menu_->addAction(
