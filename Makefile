@@ -2,7 +2,8 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build
+.PHONY: run test deps build install
+PREFIX ?= /usr/local
 
 deps:
 	@scripts/install-deps
@@ -16,6 +17,15 @@ run: build
 
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The program, its resources, desktop entry, icon and file-manager actions under PREFIX
+# (DESTDIR is honoured for staging).
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	-@command -v update-desktop-database >/dev/null && [ -z "$(DESTDIR)" ] && \
+		update-desktop-database -q $(PREFIX)/share/applications || true
+	-@command -v gtk-update-icon-cache >/dev/null && [ -z "$(DESTDIR)" ] && \
+		gtk-update-icon-cache -q -t $(PREFIX)/share/icons/hicolor || true
 
 # Sanitizer and fuzzing builds, each in a folder of its own. Suppressions (third-party
 # libraries only) live in tests/sanitizers/.

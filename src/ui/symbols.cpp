@@ -1,9 +1,165 @@
 #include "ui/symbols.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <array>
+
 namespace vrix {
 
+namespace {
+
+struct SymbolEntry {
+    std::string_view symbol;
+    std::array<const char*, 3> themeNames; // unused places are null
+    const char* glyph;                     // drawn when the theme has none of the names
+};
+
+// Theme names come from the freedesktop naming specification first, then the names common
+// themes (Adwaita, Breeze) add. Each is tried as given and with "-symbolic".
+const SymbolEntry symbolTable[] = {
+    {"photo", {"image-x-generic", "camera-photo"}, "▣"},
+    {"photo.fill", {"image-x-generic", "camera-photo"}, "▣"},
+    {"photo.stack", {"emblem-photos", "image-x-generic"}, "▤"},
+    {"photo.on.rectangle", {"emblem-photos", "image-x-generic"}, "▣"},
+    {"doc", {"text-x-generic", "x-office-document"}, "▯"},
+    {"doc.richtext", {"x-office-document", "application-pdf"}, "▤"},
+    {"doc.on.doc", {"edit-copy", "x-office-document"}, "❐"},
+    {"doc.on.doc.fill", {"edit-copy", "x-office-document"}, "❐"},
+    {"doc.plaintext", {"text-x-generic", "format-text-plaintext"}, "≡"},
+    {"doc.text", {"format-text-rich", "x-office-document"}, "≡"},
+    {"doc.text.fill", {"x-office-document", "format-text-rich"}, "≡"},
+    {"globe", {"web-browser", "applications-internet", "network-workgroup"}, "◍"},
+    {"film", {"video-x-generic", "camera-video"}, "▶"},
+    {"waveform", {"audio-x-generic", "emblem-music"}, "∿"},
+    {"waveform.circle", {"audio-x-generic", "emblem-music"}, "∿"},
+    {"star", {"starred", "emblem-favorite"}, "★"},
+    {"sparkles", {"starred", "emblem-favorite"}, "✦"},
+    {"plus", {"list-add"}, "+"},
+    {"sidebar.right", {"sidebar-show-right", "view-dual", "view-right-pane"}, "◨"},
+    {"wand.and.stars", {"applications-graphics", "tools-wizard", "starred"}, "✦"},
+    {"gearshape", {"preferences-system", "emblem-system", "configure"}, "⚙"},
+    {"folder", {"folder"}, "▭"},
+    {"folder.fill", {"folder"}, "▬"},
+    {"folder.badge.gearshape", {"folder-templates", "folder"}, "▭"},
+    {"info.circle", {"dialog-information", "help-about"}, "i"},
+    {"info.circle.fill", {"dialog-information", "help-about"}, "i"},
+    {"minus.circle", {"list-remove"}, "−"},
+    {"checkmark", {"object-select", "emblem-ok"}, "✓"},
+    {"checkmark.circle.fill", {"emblem-ok", "object-select", "emblem-default"}, "✓"},
+    {"checkmark.shield", {"security-high", "emblem-ok"}, "✓"},
+    {"exclamationmark.triangle", {"dialog-warning"}, "!"},
+    {"exclamationmark.triangle.fill", {"dialog-warning"}, "!"},
+    {"xmark", {"window-close", "edit-delete"}, "×"},
+    {"xmark.octagon.fill", {"dialog-error", "process-stop"}, "×"},
+    {"forward.fill", {"media-skip-forward", "media-seek-forward"}, "»"},
+    {"magnifyingglass.circle.fill", {"system-search", "edit-find"}, "⌕"},
+    {"arrow.right", {"go-next"}, "→"},
+    {"arrow.triangle.2.circlepath", {"view-refresh", "media-playlist-repeat"}, "⟳"},
+    {"arrow.down.right.and.arrow.up.left", {"view-restore", "zoom-out"}, "⤡"},
+    {"tortoise", {"power-profile-power-saver", "media-seek-backward"}, "◔"},
+    {"scalemass", {"document-properties", "drive-harddisk"}, "⚖"},
+    {"bubble.left.and.text.bubble.right", {"chat-message-new", "user-available"}, "✉"},
+    {"envelope", {"mail-unread", "mail-send", "mail-message-new"}, "✉"},
+    {"camera.aperture", {"camera-photo", "camera-web"}, "◎"},
+    {"printer", {"printer", "document-print"}, "⎙"},
+    {"building.columns", {"network-server", "applications-office"}, "⌂"},
+    {"paperplane", {"mail-send", "document-send"}, "➤"},
+    {"iphone", {"phone", "phone-apple-iphone"}, "▯"},
+    {"square.grid.2x2", {"view-grid", "view-app-grid"}, "▦"},
+};
+
+const SymbolEntry* entryFor(std::string_view symbol) {
+    for (const SymbolEntry& entry : symbolTable)
+        if (entry.symbol == symbol)
+            return &entry;
+    return nullptr;
+}
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QPixmap drawGlyph(const QString& glyph, int size, const QColor& color) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = size * 0.08;
+    const QRectF frame(inset, inset, size - 2 * inset, size - 2 * inset);
+    QPen pen(color);
+    pen.setWidthF(qMax(1.0, size / 16.0));
+    painter.setPen(pen);
+    painter.drawRoundedRect(frame, size * 0.22, size * 0.22);
+    QFont font = QApplication::font();
+    font.setPixelSize(qMax(6, qRound(size * 0.58)));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(frame, Qt::AlignCenter, glyph);
+    return pixmap;
+}
+
+} // namespace
+
+QStringList themeNamesForSymbol(std::string_view symbolName) {
+    QStringList names;
+    if (const SymbolEntry* entry = entryFor(symbolName))
+        for (const char* name : entry->themeNames)
+            if (name != nullptr)
+                names << QString::fromLatin1(name);
+    return names;
+}
+
+QIcon drawnSymbolIcon(std::string_view symbolName) {
+    const SymbolEntry* entry = entryFor(symbolName);
+    const QString glyph = entry != nullptr ? QString::fromUtf8(entry->glyph) : QStringLiteral("•");
+    const QColor color = QApplication::palette().color(QPalette::WindowText);
+    QIcon icon;
+    for (int size : {16, 22, 32, 48, 64})
+        icon.addPixmap(drawGlyph(glyph, size, color));
+    return icon;
+}
+
 QIcon symbolIcon(std::string_view symbolName) {
-    return QIcon::fromTheme(QString::fromUtf8(symbolName.data(), qsizetype(symbolName.size())));
+    // Rows repaint often; a symbol's icon is looked up once per process.
+    static QHash<QString, QIcon> cache;
+    const QString key = toQString(symbolName);
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    QIcon icon;
+    for (const QString& name : themeNamesForSymbol(symbolName)) {
+        for (const QString& candidate : {name, name + QStringLiteral("-symbolic")}) {
+            if (QIcon::hasThemeIcon(candidate)) {
+                icon = QIcon::fromTheme(candidate);
+                break;
+            }
+        }
+        if (!icon.isNull())
+            break;
+    }
+    if (icon.isNull())
+        icon = drawnSymbolIcon(symbolName);
+    cache.insert(key, icon);
+    return icon;
+}
+
+void setUpIconTheme() {
+    const QString adwaita = QStringLiteral("Adwaita");
+    bool adwaitaInstalled = false;
+    for (const QString& path : QIcon::themeSearchPaths())
+        if (QFileInfo::exists(QDir(path).filePath(adwaita + QStringLiteral("/index.theme"))))
+            adwaitaInstalled = true;
+    if (!adwaitaInstalled)
+        return;
+    const QString current = QIcon::themeName();
+    if (current.isEmpty() || current == QLatin1String("hicolor"))
+        QIcon::setThemeName(adwaita);
+    QIcon::setFallbackThemeName(adwaita);
 }
 
 } // namespace vrix

@@ -1,0 +1,109 @@
+#include "ui/app_windows.h"
+
+#include "app/app_model.h"
+#include "localization/lingua.h"
+#include "ui/legal_window.h"
+#include "ui/main_window.h"
+#include "ui/menu_commands.h"
+#include "ui/settings_window.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace vrix {
+
+AppWindows::AppWindows(AppModel& model, QObject* parent) : QObject(parent), model_(model) {}
+
+AppWindows::~AppWindows() {
+    model_.openWindowByID = nullptr;
+    for (const QPointer<QWidget>& window : std::as_const(windows_))
+        delete window.data();
+}
+
+QWidget* AppWindows::window(const QString& id) const {
+    return windows_.value(id).data();
+}
+
+bool AppWindows::hasVisibleWindow() const {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->isWindow() &&
+            !widget->testAttribute(Qt::WA_DontShowOnScreen) && widget->windowType() != Qt::Popup &&
+            widget->windowType() != Qt::ToolTip)
+            return true;
+    return false;
+}
+
+void AppWindows::open(const QString& id) {
+    QWidget* window = windows_.value(id).data();
+    if (window == nullptr) {
+        window = create(id);
+        if (window == nullptr)
+            return;
+        windows_.insert(id, window);
+    }
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QWidget* AppWindows::create(const QString& id) {
+    QWidget* window = nullptr;
+    if (id == QLatin1String(mainID)) {
+        auto* main = new MainWindow(model_);
+        // The window title is the product's, the same in every language.
+        main->setWindowTitle(QStringLiteral("Vrix Converter"));
+        main->resize(940, 640);
+        new AppCommands(*main, model_, main);
+        // The main window, once shown, is what lets the menus and the desktop open windows.
+        main->installEventFilter(this);
+        window = main;
+    } else if (id == QLatin1String(legalID)) {
+        window = new LegalWindow(model_);
+        window->setWindowTitle(Lingua::translate("Licenza e privacy"));
+        window->resize(680, 760);
+    } else if (id == QLatin1String(settingsID)) {
+        window = new SettingsWindow(model_);
+    } else {
+        return nullptr;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
+bool AppWindows::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched == window(QLatin1String(mainID)))
+        model_.openWindowByID = [this](const QString& id) { open(id); };
+    return QObject::eventFilter(watched, event);
+}
+
+void AppWindows::activate() {
+    QWidget* front = QApplication::activeWindow();
+    if (front == nullptr)
+        front = window(QLatin1String(mainID));
+    if (front != nullptr && front->isVisible()) {
+        front->raise();
+        front->activateWindow();
+    }
+}
+
+void AppWindows::openDocuments(const QStringList& paths) {
+    model_.addFiles(paths);
+}
+
+void AppWindows::receiveServices(const QStringList& paths) {
+    model_.addFiles(paths);
+    model_.openWindow(QLatin1String(mainID));
+    activate();
+}
+
+void AppWindows::reopen() {
+    if (!hasVisibleWindow())
+        model_.openWindow(QLatin1String(mainID));
+    activate();
+}
+
+} // namespace vrix

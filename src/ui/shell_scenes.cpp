@@ -1,0 +1,82 @@
+// Screenshots of the shell: the main window with each menu open, and the About panel.
+#include "app/app_model.h"
+#include "ui/app_windows.h"
+#include "ui/brand.h"
+#include "ui/menu_commands.h"
+#include "ui/screenshot_scenes.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace vrix {
+
+namespace {
+
+// The main window as the program opens it, over a fresh model holding the sample files.
+QMainWindow* openMainWindow(AppWindows*& windows, bool withFiles) {
+    AppModel& model = freshScreenshotModel();
+    if (withFiles)
+        addScreenshotFiles(model, screenshotSampleFiles());
+    windows = new AppWindows(model, &model);
+    windows->open(QLatin1String(AppWindows::mainID));
+    return qobject_cast<QMainWindow*>(windows->window(QLatin1String(AppWindows::mainID)));
+}
+
+// Opens the menu bar's menu at the index, and then the submenu at the given item, if any.
+void openMenu(QMainWindow& window, int index, const QString& submenuTitle = {}) {
+    QMenuBar* bar = window.menuBar();
+    const QList<QAction*> menus = bar->actions();
+    if (index >= menus.size())
+        return;
+    QAction* menuAction = menus.at(index);
+    bar->setActiveAction(menuAction);
+    QMenu* menu = menuAction->menu();
+    if (menu == nullptr || submenuTitle.isEmpty())
+        return;
+    for (QAction* item : menu->actions()) {
+        if (item->menu() != nullptr && item->text() == submenuTitle) {
+            menu->setActiveAction(item);
+            const QRect geometry = menu->actionGeometry(item);
+            item->menu()->popup(menu->mapToGlobal(geometry.topRight()));
+        }
+    }
+}
+
+void menuScene(const QString& name, int index, bool withFiles, bool formats = false) {
+    registerScreenshotScene({name, [index, withFiles, formats](const QString& file) {
+                                 AppWindows* windows = nullptr;
+                                 QMainWindow* window = openMainWindow(windows, withFiles);
+                                 if (window == nullptr)
+                                     return;
+                                 window->show();
+                                 QString submenu;
+                                 if (formats)
+                                     if (QMenu* conversion =
+                                             window->menuBar()->actions().value(index)->menu())
+                                         for (QAction* item : conversion->actions())
+                                             if (item->menu() != nullptr && submenu.isEmpty())
+                                                 submenu = item->text();
+                                 openMenu(*window, index, submenu);
+                                 saveScreenshot(window, file);
+                             }});
+}
+
+} // namespace
+
+void registerShellScenes() {
+    menuScene(QStringLiteral("shell-menu-application"), 0, false);
+    menuScene(QStringLiteral("shell-menu-file"), 1, false);
+    menuScene(QStringLiteral("shell-menu-view"), 2, true);
+    menuScene(QStringLiteral("shell-menu-conversion-empty"), 3, false);
+    menuScene(QStringLiteral("shell-menu-conversion"), 3, true);
+    menuScene(QStringLiteral("shell-menu-conversion-formats"), 3, true, true);
+    menuScene(QStringLiteral("shell-menu-help"), 4, false);
+    registerScreenshotScene({QStringLiteral("shell-about"), [](const QString& file) {
+                                 freshScreenshotModel();
+                                 saveScreenshot(showAboutPanel(nullptr), file);
+                             }});
+}
+
+} // namespace vrix
