@@ -137,12 +137,22 @@ QString Lingua::translateKeeping(const QString& text, const QString& verbatim) {
 }
 
 QString Lingua::translatedKeeping(const QString& text, const QString& verbatim) const {
-    const qsizetype at = verbatim.isEmpty() ? -1 : text.indexOf(verbatim);
-    if (at < 0 || text.contains(QStringLiteral("{0}")))
+    if (verbatim.isEmpty() || !text.contains(verbatim) || text.contains(QStringLiteral("{0}")))
         return translated(text);
-    QString held = text;
-    held.replace(at, verbatim.size(), QStringLiteral("{0}"));
-    QString result = translated(held);
+    // The name may also occur as an ordinary word of the text ("Per" in "Per salvare in
+    // «Per»"): hold out the occurrence whose text the table knows, else the last one.
+    auto heldAt = [&](qsizetype at) {
+        QString held = text;
+        return held.replace(at, verbatim.size(), QStringLiteral("{0}"));
+    };
+    qsizetype chosen = text.lastIndexOf(verbatim);
+    for (qsizetype at = text.indexOf(verbatim); at >= 0; at = text.indexOf(verbatim, at + 1)) {
+        if (hasEntryFor(heldAt(at))) {
+            chosen = at;
+            break;
+        }
+    }
+    QString result = translated(heldAt(chosen));
     const qsizetype marker = result.indexOf(QStringLiteral("{0}"));
     if (marker < 0)
         return translated(text); // the translation lost the marker: never drop the name

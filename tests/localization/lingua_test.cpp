@@ -307,9 +307,6 @@ TEST(ShippedEnglishTable, TranslatesComposedInterfaceTexts) {
     }
 }
 
-} // namespace
-} // namespace vrix
-
 TEST(Lingua, KeepsAFileNameInsideATranslatedTextAsItIs) {
     const Lingua lingua = english({
         {"{0} di {1}", "{0} of {1}"},
@@ -328,7 +325,16 @@ TEST(Lingua, KeepsAFileNameInsideATranslatedTextAsItIs) {
                   QStringLiteral("Foto di Roma")),
               QStringLiteral("No permission to save in “Foto di Roma”: allow it in Settings → "
                              "Folders"));
+    // A name that is also a word of the text.
+    EXPECT_EQ(lingua.translatedKeeping(
+                  QStringLiteral("Nessun permesso per salvare in «per»: consentilo da "
+                                 "Impostazioni → Cartelle"),
+                  QStringLiteral("per")),
+              QStringLiteral("No permission to save in “per”: allow it in Settings → Folders"));
     // A name that is not in the text leaves the ordinary translation.
     EXPECT_EQ(lingua.translatedKeeping(QStringLiteral("2 di 3"), QStringLiteral("Roma")),
               QStringLiteral("2 of 3"));
 }
+
+} // namespace
+} // namespace vrix
