@@ -21,6 +21,7 @@ public:
     explicit FileListView(AppModel& model, QWidget* parent = nullptr);
 
     FileListModel& rows() const { return *rows_; }
+    FileRowDelegate& rowDelegate() const { return *delegate_; }
     // The context menu for a point of the viewport: the item menu for the rows the click
     // concerns, else the empty-area menu. The caller owns the menu.
     QMenu* contextMenuAt(const QPoint& viewportPoint);

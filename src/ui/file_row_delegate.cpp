@@ -75,7 +75,7 @@ std::optional<SizeChange> sizeChangeText(qint64 outputSize, qint64 sourceSize) {
 
 QString upperExtension(const QString& fileName) {
     const QString suffix = QFileInfo(fileName).suffix();
-    return suffix.isEmpty() ? Lingua::translate("File") : suffix.toUpper();
+    return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper();
 }
 
 // Everything one row shows, and where: computed once per paint or event.
@@ -106,6 +106,15 @@ struct FileRowDelegate::Row {
 FileRowDelegate::FileRowDelegate(FileListModel& rows, QObject* parent)
     : QStyledItemDelegate(parent), rows_(rows) {}
 
+QString FileRowDelegate::translate(const QString& italian) const {
+    return (lingua_ != nullptr ? *lingua_ : Lingua::shared()).translated(italian);
+}
+
+QString FileRowDelegate::translateStatus(const QString& italian, const QString& fileName) const {
+    return translatedStatusText(lingua_ != nullptr ? *lingua_ : Lingua::shared(), italian,
+                                fileName);
+}
+
 FileRowDelegate::Row FileRowDelegate::rowAt(const QStyleOptionViewItem& option,
                                             const QModelIndex& index) const {
     Row row;
@@ -133,12 +142,12 @@ FileRowDelegate::Row FileRowDelegate::rowAt(const QStyleOptionViewItem& option,
         const ItemPlan plan = model.plan(item);
         if (plan.kind == ItemPlan::Kind::unavailable) {
             row.look = Row::Look::incompatible;
-            row.statusText = Lingua::translate("Non compatibile");
-            row.tooltip = translatedStatusText(QString::fromStdString(plan.reason), row.name);
+            row.statusText = translate("Non compatibile");
+            row.tooltip = translateStatus(QString::fromStdString(plan.reason), row.name);
             width = smallIcon + 4 + textWidth(row.caption, row.statusText);
         } else {
             row.look = Row::Look::badge;
-            row.target = Lingua::translate(model.targetLabel(item));
+            row.target = translate(model.targetLabel(item));
             width = 8 + textWidth(row.captionSemibold, row.extension) + 4 + smallIcon - 2 + 4 +
                     textWidth(row.captionSemibold, row.target) + 8;
         }
@@ -160,8 +169,7 @@ FileRowDelegate::Row FileRowDelegate::rowAt(const QStyleOptionViewItem& option,
         row.change = sizeChangeText(item.status.outputSize, item.size);
         const auto& outputs = item.status.outputs;
         if (outputs.size() >= 2)
-            row.outputsText =
-                Lingua::translate(QStringLiteral("%1 file creati").arg(outputs.size()));
+            row.outputsText = translate(QStringLiteral("%1 file creati").arg(outputs.size()));
         else if (outputs.size() == 1)
             row.outputsText = fileNameOf(outputs.front());
         int sizeLine = smallIcon + 6 + textWidth(row.captionMedium, row.sizeText);
@@ -176,20 +184,20 @@ FileRowDelegate::Row FileRowDelegate::rowAt(const QStyleOptionViewItem& option,
         row.look = Row::Look::merged;
         const QString output =
             item.status.outputs.isEmpty() ? QString() : fileNameOf(item.status.outputs.front());
-        row.statusText = Lingua::translateKeeping(QStringLiteral("In ") + output, output);
+        row.statusText = translateStatus(QStringLiteral("In ") + output, output);
         width = std::min(mergedMaxWidth, smallIcon + 4 + textWidth(row.caption, row.statusText)) +
                 10 + revealSide;
         break;
     }
     case Kind::skipped:
         row.look = Row::Look::skipped;
-        row.statusText = Lingua::translate("Saltato");
-        row.tooltip = translatedStatusText(item.status.text, row.name);
+        row.statusText = translate("Saltato");
+        row.tooltip = translateStatus(item.status.text, row.name);
         width = smallIcon + 4 + textWidth(row.caption, row.statusText);
         break;
     case Kind::failed:
         row.look = Row::Look::failed;
-        row.statusText = translatedStatusText(item.status.text, row.name);
+        row.statusText = translateStatus(item.status.text, row.name);
         row.tooltip = row.statusText;
         width = std::min(failedMaxWidth, smallIcon + 4 + textWidth(row.caption, row.statusText));
         break;
@@ -429,6 +437,20 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
+FileRowDelegate::ShownTexts FileRowDelegate::shownTexts(const QStyleOptionViewItem& option,
+                                                        const QModelIndex& index) const {
+    const Row row = rowAt(option, index);
+    ShownTexts texts;
+    texts.name = row.name;
+    texts.info = row.info;
+    texts.status = row.look == Row::Look::badge ? row.target : row.statusText;
+    texts.tooltip = row.tooltip;
+    texts.size = row.sizeText;
+    texts.sizeChange = row.change ? row.change->text : QString();
+    texts.outputs = row.outputsText;
+    return texts;
+}
+
 QRect FileRowDelegate::revealButtonRect(const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
     return rowAt(option, index).reveal;
@@ -457,7 +479,7 @@ bool FileRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     const Row row = rowAt(option, index);
     QString tip;
     if (row.reveal.contains(event->pos()))
-        tip = Lingua::translate("Mostra nel Finder");
+        tip = translate(QStringLiteral("Mostra nel Finder"));
     else if (row.status.contains(event->pos()))
         tip = row.tooltip;
     if (tip.isEmpty()) {

@@ -9,6 +9,7 @@
 namespace vrix {
 
 class FileListModel;
+class Lingua;
 struct FileItem;
 
 // The change from the source's size to the outputs' as the row shows it: "−12%" or "+3%",
@@ -29,6 +30,9 @@ public:
 
     explicit FileRowDelegate(FileListModel& rows, QObject* parent = nullptr);
 
+    // The translator the row texts go through; the program's own unless one is given.
+    void setTranslator(const Lingua* lingua) { lingua_ = lingua; }
+
     // The spinner's step for running rows; the view advances it while a batch runs.
     void setSpinnerPhase(int phase) { spinnerPhase_ = phase; }
 
@@ -40,6 +44,18 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    // The texts a row shows, as painted (for accessibility and tests).
+    struct ShownTexts {
+        QString name;
+        QString info;
+        QString status;     // badge target, label, or failure message
+        QString tooltip;    // the reason or message behind the status
+        QString size;       // done: the outputs' size
+        QString sizeChange; // done: "−12%" and the like
+        QString outputs;    // done: the output's name or the count of outputs
+    };
+    ShownTexts shownTexts(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     // Where a row's reveal button is, or an empty rectangle when the row has none.
     QRect revealButtonRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
@@ -47,7 +63,11 @@ private:
     struct Row;
     Row rowAt(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
+    QString translate(const QString& italian) const;
+    QString translateStatus(const QString& italian, const QString& fileName) const;
+
     FileListModel& rows_;
+    const Lingua* lingua_ = nullptr;
     int spinnerPhase_ = 0;
 };
 

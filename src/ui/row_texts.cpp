@@ -6,12 +6,15 @@
 
 namespace vrix {
 
-QString translatedStatusText(const QString& italian, const QString& fileName) {
+QString translatedStatusText(const Lingua& lingua, const QString& italian,
+                             const QString& fileName) {
     static const QRegularExpression quoted(QStringLiteral("[«\u201C]([^»\u201D]+)[»\u201D]"));
     const QRegularExpressionMatch match = quoted.match(italian);
-    if (match.hasMatch())
-        return Lingua::translateKeeping(italian, match.captured(1));
-    return Lingua::translateKeeping(italian, fileName);
+    return lingua.translatedKeeping(italian, match.hasMatch() ? match.captured(1) : fileName);
+}
+
+QString translatedStatusText(const QString& italian, const QString& fileName) {
+    return translatedStatusText(Lingua::shared(), italian, fileName);
 }
 
 } // namespace vrix

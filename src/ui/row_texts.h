@@ -8,5 +8,8 @@ namespace vrix {
 // A status text from the model or the engine (a reason, a skip, a failure) in the interface
 // language. A name quoted in «…» or “…” is kept verbatim; otherwise the row's own file name is.
 QString translatedStatusText(const QString& italian, const QString& fileName);
+// The same through a given translator.
+class Lingua;
+QString translatedStatusText(const Lingua& lingua, const QString& italian, const QString& fileName);
 
 } // namespace vrix
