@@ -1,9 +1,14 @@
 #include "model/file_kind.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <fstream>
 #include <gio/gio.h>
+#include <map>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace vrix {
 
@@ -11,6 +16,17 @@ namespace {
 
 constexpr std::array<std::string_view, 6> extraImageExtensions{"jfif",  "jpe", "jif",
                                                                "pjpeg", "pjp", "hif"};
+
+// Audio and movie names the reference platform's type system declares (Core Audio Format,
+// WAVE's other two extensions, Enhanced AC-3, MPEG-2 video) that shared-mime-info 2.2 lacks.
+// FFmpeg reads all of them.
+constexpr std::array<std::pair<std::string_view, FileKind>, 5> extraMediaExtensions{{
+    {"caf", FileKind::audio},
+    {"wave", FileKind::audio},
+    {"bwf", FileKind::audio},
+    {"eac3", FileKind::audio},
+    {"m2v", FileKind::video},
+}};
 
 struct GFreeDeleter {
     void operator()(gchar* text) const { g_free(text); }
@@ -41,29 +57,135 @@ bool conformsTo(const gchar* type, const char* supertype) {
     return g_content_type_is_a(type, supertype) != FALSE;
 }
 
-// Asks shared-mime-info for the type of the extension alone (never the content), and maps it
-// onto the kinds. "image/*" style supertypes match the media type of the type or any of its
-// ancestors.
-FileKind kindFromTypeTable(const std::string& extension) {
-    const std::string name = "file." + extension;
-    GText type(g_content_type_guess(name.c_str(), nullptr, 0, nullptr));
-    if (!type || g_content_type_is_unknown(type.get()))
-        return FileKind::unsupported;
-    const gchar* t = type.get();
+std::string asciiLowercased(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// For each extension, the types shared-mime-info's "*.ext" globs give it, with their weights.
+using GlobTable = std::map<std::string, std::vector<std::pair<int, std::string>>>;
+
+// Reads one globs2 file ("weight:type:glob[:flags]" lines) into the table: only simple
+// "*.ext" globs, lower-cased unless flagged case-sensitive ("cs"). A "__NOGLOBS__" line drops
+// the globs that folders of lower priority gave the type.
+void readGlobs2(const std::filesystem::path& path, GlobTable& table) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line.front() == '#')
+            continue;
+        const std::size_t afterWeight = line.find(':');
+        const std::size_t afterType =
+            afterWeight == std::string::npos ? std::string::npos : line.find(':', afterWeight + 1);
+        if (afterType == std::string::npos)
+            continue;
+        const std::size_t afterGlob = line.find(':', afterType + 1);
+        const std::string type = line.substr(afterWeight + 1, afterType - afterWeight - 1);
+        const std::string glob =
+            line.substr(afterType + 1, afterGlob == std::string::npos ? std::string::npos
+                                                                      : afterGlob - afterType - 1);
+        const std::string flags =
+            afterGlob == std::string::npos ? std::string() : line.substr(afterGlob + 1);
+        if (glob == "__NOGLOBS__") {
+            for (auto& [extension, types] : table)
+                std::erase_if(types, [&](const auto& entry) { return entry.second == type; });
+            continue;
+        }
+        if (!glob.starts_with("*.") || glob.size() == 2 ||
+            glob.find_first_of("*?[", 2) != std::string::npos)
+            continue;
+        const int weight = std::atoi(line.substr(0, afterWeight).c_str());
+        const bool caseSensitive =
+            (flags + ",").find("cs,") == 0 || (flags + ",").find(",cs,") != std::string::npos;
+        std::string extension = glob.substr(2);
+        if (!caseSensitive)
+            extension = asciiLowercased(std::move(extension));
+        auto& types = table[extension];
+        const std::pair<int, std::string> entry{weight, type};
+        if (std::find(types.begin(), types.end(), entry) == types.end())
+            types.push_back(entry);
+    }
+}
+
+// The glob table of the same folders GIO reads (the user's data folder above the system
+// ones), read once.
+const GlobTable& globTable() {
+    static const GlobTable table = [] {
+        std::vector<std::filesystem::path> folders;
+        for (const gchar* const* dir = g_get_system_data_dirs(); *dir != nullptr; ++dir)
+            folders.insert(folders.begin(), *dir); // lowest priority first
+        folders.emplace_back(g_get_user_data_dir());
+        GlobTable read;
+        for (const auto& folder : folders)
+            readGlobs2(folder / "mime" / "globs2", read);
+        return read;
+    }();
+    return table;
+}
+
+// The types of the extension at its highest glob weight, in the table's order.
+std::vector<std::string> topGlobTypes(const std::string& extension) {
+    const GlobTable& table = globTable();
+    const auto found = table.find(extension);
+    if (found == table.end() || found->second.empty())
+        return {};
+    int top = found->second.front().first;
+    for (const auto& [weight, type] : found->second)
+        top = std::max(top, weight);
+    std::vector<std::string> types;
+    for (const auto& [weight, type] : found->second)
+        if (weight == top)
+            types.push_back(type);
+    return types;
+}
+
+// Maps one type onto the kinds. "image/*" style supertypes match the media type of the type
+// or any of its ancestors. A type's own video or audio media type comes before what it
+// descends from: shared-mime-info makes video/x-mjpeg a kind of image/jpeg, and audio/x-m4r
+// and audio/webm kinds of video.
+FileKind kindOfType(const gchar* t) {
     if (conformsTo(t, "application/pdf"))
         return FileKind::pdf;
     // Vector drawings are not something the image pipeline can rasterise.
     if (conformsTo(t, "image/svg+xml") || conformsTo(t, "image/svg+xml-compressed"))
         return FileKind::unsupported;
-    if (conformsTo(t, "image/*"))
+    const std::string_view type(t);
+    const bool ownVideo = type.starts_with("video/");
+    const bool ownAudio = type.starts_with("audio/");
+    if (conformsTo(t, "image/*") && !ownVideo && !ownAudio)
         return FileKind::image;
     if (conformsTo(t, "text/plain"))
         return FileKind::document;
-    if (conformsTo(t, "video/*"))
+    if (conformsTo(t, "video/*") && !ownAudio)
         return FileKind::video;
     if (conformsTo(t, "audio/*"))
         return FileKind::audio;
     return FileKind::unsupported;
+}
+
+// Asks shared-mime-info for the type of the extension alone (never the content). Where
+// several types share the extension at the top weight, GIO picks one and calls the guess
+// uncertain; then a video type among them wins, else an audio type, as the reference
+// platform's type system decides (".ts" is an MPEG transport stream there, while
+// shared-mime-info also lists a Qt translation file and GIO picks that).
+FileKind kindFromTypeTable(const std::string& extension) {
+    const std::string name = "file." + extension;
+    gboolean uncertain = FALSE;
+    GText type(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
+    const FileKind guessed = type && !g_content_type_is_unknown(type.get()) ? kindOfType(type.get())
+                                                                            : FileKind::unsupported;
+    if (!uncertain || guessed == FileKind::video || guessed == FileKind::audio)
+        return guessed;
+    bool audio = false;
+    for (const std::string& candidate : topGlobTypes(extension)) {
+        const FileKind kind = kindOfType(candidate.c_str());
+        if (kind == FileKind::video)
+            return FileKind::video;
+        audio = audio || kind == FileKind::audio;
+    }
+    return audio ? FileKind::audio : guessed;
 }
 
 } // namespace
@@ -98,6 +220,9 @@ FileKind fileKind(const std::filesystem::path& location) {
     for (std::string_view image : extraImageExtensions)
         if (extension == image)
             return FileKind::image;
+    for (const auto& [media, kind] : extraMediaExtensions)
+        if (extension == media)
+            return kind;
     return kindFromTypeTable(extension);
 }
 

@@ -34,6 +34,9 @@ const std::set<std::string>& markdownExtensions(); // md markdown mdown mkd
 std::string lowercaseExtension(const std::filesystem::path& location);
 
 // Detects the kind from the extension and the shared-mime-info type table. Reads no content.
+// Beside Part 1.102's steps: a few audio and movie extensions the table lacks (caf, wave, bwf,
+// eac3, m2v) are media, and where the table gives an extension several types (ts: a Qt
+// translation and an MPEG transport stream), a video type wins, then an audio type.
 FileKind fileKind(const std::filesystem::path& location);
 
 // The compatibility rule: nothing when the conversion may run, otherwise the Italian reason.

@@ -85,6 +85,68 @@ TEST(FileKind, DetectedFromTheNameAlone) {
         EXPECT_EQ(fileKind(path), kind) << path;
 }
 
+TEST(FileKind, VideoAndAudioWinWhereTheTypeTableIsAmbiguous) {
+    const std::pair<const char*, FileKind> cases[] = {
+        // Video containers and streams.
+        {"clip.mp4", FileKind::video},
+        {"clip.m4v", FileKind::video},
+        {"clip.mov", FileKind::video},
+        {"clip.qt", FileKind::video},
+        {"clip.avi", FileKind::video},
+        {"clip.mkv", FileKind::video},
+        {"clip.webm", FileKind::video},
+        {"clip.wmv", FileKind::video},
+        {"clip.flv", FileKind::video},
+        {"clip.mpg", FileKind::video},
+        {"clip.mpeg", FileKind::video},
+        {"clip.vob", FileKind::video},
+        {"clip.3gp", FileKind::video},
+        {"clip.3g2", FileKind::video},
+        {"clip.ogv", FileKind::video},
+        {"clip.dv", FileKind::video},
+        {"clip.mts", FileKind::video},
+        {"clip.m2ts", FileKind::video},
+        {"clip.TS", FileKind::video}, // also a Qt translation file in the type table
+        {"clip.ts", FileKind::video},
+        {"clip.mpl", FileKind::video},   // also MPL2 subtitles in the type table
+        {"clip.mjpeg", FileKind::video}, // video/x-mjpeg descends from image/jpeg there
+        {"clip.m2v", FileKind::video},   // MPEG-2 video, not in the type table
+        // Audio.
+        {"song.mp3", FileKind::audio},
+        {"song.m4a", FileKind::audio},
+        {"song.m4b", FileKind::audio},
+        {"song.m4r", FileKind::audio}, // audio/x-m4r descends from video/mp4 there
+        {"song.aac", FileKind::audio},
+        {"song.ac3", FileKind::audio},
+        {"song.flac", FileKind::audio},
+        {"song.wav", FileKind::audio},
+        {"song.aif", FileKind::audio},
+        {"song.aiff", FileKind::audio},
+        {"song.aifc", FileKind::audio},
+        {"song.au", FileKind::audio},
+        {"song.ogg", FileKind::audio}, // audio/ogg and video/ogg: the table's own pick
+        {"song.oga", FileKind::audio},
+        {"song.opus", FileKind::audio},
+        {"song.wma", FileKind::audio},
+        {"song.mka", FileKind::audio},
+        {"song.amr", FileKind::audio},
+        {"song.mid", FileKind::audio},
+        {"song.mp2", FileKind::audio}, // audio/mp2 and video/mpeg: the table's own pick
+        {"song.caf", FileKind::audio}, // Core Audio Format, not in the type table
+        {"song.CAF", FileKind::audio},
+        {"song.wave", FileKind::audio},
+        {"song.bwf", FileKind::audio},
+        {"song.eac3", FileKind::audio},
+        {"song.psf", FileKind::audio}, // also a console font in the type table
+        // A media type of lower weight does not win: subtitles and playlists stay text.
+        {"subtitles.ass", FileKind::document},
+        {"list.m3u", FileKind::document},
+        {"list.m3u8", FileKind::document},
+    };
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(rawValue(fileKind(path)), rawValue(kind)) << path;
+}
+
 TEST(FileKind, OnlyTheExtensionIsLookedUp) {
     // The whole name would match a more specific glob; the extension alone decides.
     EXPECT_EQ(fileKind("/src/CMakeLists.txt"), FileKind::document);
