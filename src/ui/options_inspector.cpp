@@ -2,8 +2,8 @@
 
 #include "app/app_model.h"
 #include "localization/lingua.h"
-#include "ui/elided_label.h"
 #include "ui/grouped_form.h"
+#include "ui/middle_elided_label.h"
 #include "ui/preset_menu.h"
 #include "ui/segmented_picker.h"
 #include "ui/size_limit_section.h"
@@ -415,7 +415,7 @@ void OptionsInspector::buildSavingSection() {
     auto* folder = new QWidget;
     auto* folderLine = new QHBoxLayout(folder);
     folderLine->setContentsMargins(0, 0, 0, 0);
-    folderName_ = new ElidedLabel;
+    folderName_ = new MiddleElidedLabel;
     folderName_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     folderName_->setMinimumWidth(60);
     folderLine->addWidget(folderName_, 1);

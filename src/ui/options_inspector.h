@@ -21,7 +21,7 @@ class QToolButton;
 namespace vrix {
 
 class AppModel;
-class ElidedLabel;
+class MiddleElidedLabel;
 class FormSection;
 class SegmentedPicker;
 class SizeLimitSection;
@@ -104,7 +104,7 @@ private:
     QWidget* subfolderRow_ = nullptr;
     QLineEdit* subfolder_ = nullptr;
     QWidget* folderRow_ = nullptr;
-    ElidedLabel* folderName_ = nullptr;
+    MiddleElidedLabel* folderName_ = nullptr;
     QLabel* noFolder_ = nullptr;
     QPushButton* chooseFolder_ = nullptr;
     QLineEdit* suffix_ = nullptr;

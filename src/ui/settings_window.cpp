@@ -6,8 +6,8 @@
 #include "localization/lingua.h"
 #include "ui/brand.h"
 #include "ui/capsule_button.h"
-#include "ui/elided_label.h"
 #include "ui/grouped_form.h"
+#include "ui/middle_elided_label.h"
 #include "ui/preset_menu.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
@@ -272,7 +272,7 @@ void SettingsWindow::refreshFolders() {
         // Folder names and paths are shown as they are, never translated.
         auto* name = new QLabel(info.fileName());
         line->addWidget(name);
-        auto* parentPath = new ElidedLabel;
+        auto* parentPath = new MiddleElidedLabel;
         parentPath->setText(QDir::toNativeSeparators(info.path()));
         parentPath->setToolTip(parentPath->text());
         setTextRole(parentPath, TextRole::caption);
