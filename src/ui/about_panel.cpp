@@ -83,10 +83,11 @@ QWidget* showAboutPanel(QWidget* parent) {
         auto* credits = new QLabel(aboutCredits(fromView(product::supportEmail)), panel);
         credits->setTextFormat(Qt::RichText);
         credits->setAlignment(Qt::AlignHCenter);
+        credits->setWordWrap(true);
         credits->setOpenExternalLinks(true);
         credits->setTextInteractionFlags(Qt::TextBrowserInteraction);
         credits->setAccessibleName(Lingua::translate("Sviluppato da Vrix"));
-        layout->addWidget(credits, 0, Qt::AlignHCenter);
+        layout->addWidget(credits);
 
         panel->setFixedWidth(300);
         panel->adjustSize();

@@ -2,6 +2,7 @@
 #include "app/app_model.h"
 #include "ui/app_windows.h"
 #include "ui/brand.h"
+#include "ui/main_window.h"
 #include "ui/menu_commands.h"
 #include "ui/screenshot_scenes.h"
 
@@ -9,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 
 namespace vrix {
 
@@ -17,6 +19,13 @@ namespace {
 // The main window as the program opens it, over a fresh model holding the sample files.
 QMainWindow* openMainWindow(AppWindows*& windows, bool withFiles) {
     AppModel& model = freshScreenshotModel();
+    QSettings settings; // the run's own default store
+    // Past the first-run sheets: the agreement accepted, the folder welcome seen.
+    for (QSettings* store : {&screenshotStore(), &settings}) {
+        store->setValue(QLatin1String(MainWindow::eulaAcceptedKey),
+                        QLatin1String(MainWindow::currentEulaVersion));
+        store->setValue(QLatin1String(MainWindow::welcomeShownKey), true);
+    }
     if (withFiles)
         addScreenshotFiles(model, screenshotSampleFiles());
     windows = new AppWindows(model, &model);
@@ -31,15 +40,20 @@ void openMenu(QMainWindow& window, int index, const QString& submenuTitle = {}) 
     if (index >= menus.size())
         return;
     QAction* menuAction = menus.at(index);
-    bar->setActiveAction(menuAction);
     QMenu* menu = menuAction->menu();
-    if (menu == nullptr || submenuTitle.isEmpty())
+    if (menu == nullptr)
+        return;
+    // Popped up directly: without a window manager the bar's own activation may not happen.
+    bar->setActiveAction(menuAction);
+    if (!menu->isVisible())
+        menu->popup(bar->mapToGlobal(bar->actionGeometry(menuAction).bottomLeft()));
+    if (submenuTitle.isEmpty())
         return;
     for (QAction* item : menu->actions()) {
         if (item->menu() != nullptr && item->text() == submenuTitle) {
             menu->setActiveAction(item);
-            const QRect geometry = menu->actionGeometry(item);
-            item->menu()->popup(menu->mapToGlobal(geometry.topRight()));
+            if (!item->menu()->isVisible())
+                item->menu()->popup(menu->mapToGlobal(menu->actionGeometry(item).topRight()));
         }
     }
 }
