@@ -12,6 +12,7 @@
 #include "batch_job.h"
 #include "engine/merge_pdf.h"
 #include "engine/output_paths.h"
+#include "model/file_kind.h"
 #include "platform/image/image.h"
 
 #include <algorithm>
@@ -36,9 +37,11 @@ int usage() {
     return 2;
 }
 
+// A file or a package (an .rtfd folder) is one source; a plain folder is walked, its packages
+// taken whole and never walked into.
 void collect(const fs::path& input, std::vector<fs::path>& sources) {
     std::error_code error;
-    if (!fs::is_directory(input, error)) {
+    if (!fs::is_directory(input, error) || isPackage(input)) {
         sources.push_back(input);
         return;
     }
@@ -50,8 +53,12 @@ void collect(const fs::path& input, std::vector<fs::path>& sources) {
                 it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file())
+        if (isPackage(it->path())) {
+            it.disable_recursion_pending();
             found.push_back(it->path());
+        } else if (it->is_regular_file()) {
+            found.push_back(it->path());
+        }
     }
     std::sort(found.begin(), found.end());
     sources.insert(sources.end(), found.begin(), found.end());

@@ -3,6 +3,7 @@
 #include "engine/atomic_write.h"
 #include "engine/conversion_error.h"
 #include "engine/image_pipeline.h"
+#include "engine/output_paths.h"
 #include "engine/pdf_to_images.h"
 #include "model/file_kind.h"
 #include "platform/image/image_source.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <exiv2/exiv2.hpp>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -61,9 +63,9 @@ bool hasXmp(const fs::path& source) {
     }
 }
 
-// Creates the first free name of the pattern exclusively and returns it: the file now exists
-// (empty) and belongs to this copy.
-fs::path claimName(const fs::path& source, const fs::path& folder) {
+// Creates the first free name of the pattern exclusively and returns it: the file (or, for a
+// package, the folder) now exists empty and belongs to this copy.
+fs::path claimName(const fs::path& source, const fs::path& folder, bool asFolder) {
     const std::string stem = source.stem().string();
     const std::string extension = source.extension().string(); // with its dot, or empty
     std::error_code ec;
@@ -74,16 +76,39 @@ fs::path claimName(const fs::path& source, const fs::path& folder) {
         if (fs::weakly_canonical(candidate, ec) == sourcePath || fs::exists(candidate, ec)) {
             continue;
         }
-        const int descriptor =
-            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (descriptor >= 0) {
-            ::close(descriptor);
-            return candidate;
+        if (asFolder) {
+            if (::mkdir(candidate.c_str(), 0755) == 0) {
+                return candidate;
+            }
+        } else {
+            const int descriptor =
+                ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (descriptor >= 0) {
+                ::close(descriptor);
+                return candidate;
+            }
         }
         if (errno != EEXIST) {
             throw std::system_error(errno, std::generic_category(),
                                     "cannot create " + candidate.string());
         }
+    }
+}
+
+// Copies a package folder, its links as links, into a hidden folder beside the output and
+// renames that over the claimed empty folder, so the copy appears whole.
+void copyFolderWhole(const fs::path& source, const fs::path& output) {
+    std::string hidden = ".";
+    hidden += output.filename().string();
+    hidden += ".copy.tmp";
+    const fs::path temporary = output.parent_path() / hidden;
+    try {
+        fs::copy(source, temporary, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::rename(temporary, output);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(temporary, ignored);
+        throw;
     }
 }
 
@@ -164,29 +189,48 @@ bool imageNeedsCleaning(const fs::path& source) {
     return hasXmp(source);
 }
 
-fs::path cleanCopy(const fs::path& source, const fs::path& folder) {
+fs::path cleanCopy(const fs::path& given, const fs::path& folder) {
+    // A package typed as "Lettera.rtfd/" is the folder "Lettera.rtfd": named and placed alike.
+    const fs::path source = withoutTrailingSeparators(given);
     fs::create_directories(folder);
-    const fs::path output = claimName(source, folder);
+    enum class Action { cleanPDF, reencode, copy };
+    Action action = Action::copy;
+    switch (fileKind(source)) {
+    case FileKind::pdf:
+        action = Action::cleanPDF;
+        break;
+    case FileKind::image:
+        action = imageNeedsCleaning(source) ? Action::reencode : Action::copy;
+        break;
+    default:
+        break;
+    }
+    // Anything else is copied as it is: a package folder (an .rtfd) whole.
+    std::error_code error;
+    const bool wholeFolder = action == Action::copy && fs::is_directory(source, error);
+    const fs::path output = claimName(source, folder, wholeFolder);
     try {
-        switch (fileKind(source)) {
-        case FileKind::pdf:
+        switch (action) {
+        case Action::cleanPDF:
             cleanPDF(source, output);
             break;
-        case FileKind::image:
-            if (imageNeedsCleaning(source)) {
-                zaduravOmage(source, output, sameImageFormat(source), cleanImageOptions());
-                break;
-            }
-            copyWhole(source, output);
+        case Action::reencode:
+            zaduravOmage(source, output, sameImageFormat(source), cleanImageOptions());
             break;
-        default:
-            copyWhole(source, output);
+        case Action::copy:
+            if (wholeFolder) {
+                copyFolderWhole(source, output);
+            } else {
+                copyWhole(source, output);
+            }
             break;
         }
     } catch (...) {
         // The claimed name was created empty by this copy; it must not stay behind.
         std::error_code ignored;
-        if (fs::exists(output, ignored) && fs::file_size(output, ignored) == 0) {
+        if (wholeFolder) {
+            fs::remove(output, ignored); // only ever removes the empty claimed folder
+        } else if (fs::exists(output, ignored) && fs::file_size(output, ignored) == 0) {
             fs::remove(output, ignored);
         }
         throw;

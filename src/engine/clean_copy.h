@@ -1,7 +1,8 @@
 #pragma once
 // Clean copies: the file under its own name and format, without identifying data. Images with
 // location, camera, date, author or other descriptive metadata are re-encoded without it; PDFs
-// are re-saved without their document attributes; everything else is copied byte for byte.
+// are re-saved without their document attributes; everything else is copied byte for byte, a
+// package folder (an .rtfd) whole.
 
 #include "model/output_format.h"
 
@@ -10,7 +11,8 @@
 namespace vrix {
 
 // Writes the clean copy of source into folder (created when missing) and returns its location:
-// the source's own file name, or "<name> 2.<ext>", "<name> 3.<ext>", ... when taken. The name is
+// the source's own file name, or "<name> 2.<ext>", "<name> 3.<ext>", ... when taken. A source
+// named with a trailing "/" is named and placed like the same path without it. The name is
 // claimed by creating the file exclusively, so concurrent copies never share a name. Throws
 // ConversionError for unreadable or protected PDFs and failed re-encodes, and the system's
 // error (std::filesystem::filesystem_error, std::system_error) when the folder cannot be made or

@@ -80,11 +80,13 @@ std::vector<fs::path> convertPDF(const fs::path& source, OutputFormat format,
 } // namespace
 
 std::string outputBaseName(const fs::path& source, const OutputOptions& options) {
-    return source.stem().string() + options.suffix;
+    return withoutTrailingSeparators(source).stem().string() + options.suffix;
 }
 
-std::vector<fs::path> convertFile(const fs::path& source, FileKind kind, OutputFormat format,
+std::vector<fs::path> convertFile(const fs::path& given, FileKind kind, OutputFormat format,
                                   const ConversionSettings& settings) {
+    // A package typed as "Lettera.rtfd/" is the folder "Lettera.rtfd": named and placed alike.
+    const fs::path source = withoutTrailingSeparators(given);
     if (auto reason = unavailableReason(format, source, settings.image.sizeLimitActive(), kind))
         throw ConversionError::incompatible(std::move(*reason));
 

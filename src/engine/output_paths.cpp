@@ -80,6 +80,13 @@ fs::path withExtension(const fs::path& folder, const std::string& name,
 
 } // namespace
 
+fs::path withoutTrailingSeparators(const fs::path& location) {
+    std::string text = location.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
 bool isWritable(const fs::path& location) {
     std::error_code error;
     fs::path checked = fs::is_directory(location, error) ? location : location.parent_path();
@@ -91,7 +98,7 @@ bool isWritable(const fs::path& location) {
 }
 
 fs::path outputFolder(const fs::path& source, const OutputOptions& options) {
-    fs::path sourceFolder = source.parent_path();
+    fs::path sourceFolder = withoutTrailingSeparators(source).parent_path();
     if (sourceFolder.empty())
         sourceFolder = ".";
 

@@ -14,6 +14,11 @@
 
 namespace vrix {
 
+// The location without trailing separators ("/" stays "/"): a source or folder typed as
+// "Lettera.rtfd/" is named and placed like "Lettera.rtfd" (its last component is its name,
+// its parent its folder).
+std::filesystem::path withoutTrailingSeparators(const std::filesystem::path& location);
+
 // True when a file can be created at the location: for an existing folder the folder itself
 // is checked, otherwise (missing, or a plain file) its parent folder, which must exist.
 bool isWritable(const std::filesystem::path& location);

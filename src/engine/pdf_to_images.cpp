@@ -87,7 +87,7 @@ std::vector<std::filesystem::path> convertPDFToImages(const std::filesystem::pat
     const auto document = openWithPages(source);
     const int pageCount = document->pageCount();
     const double scale = std::max(imageOptions.pdfDPI, minimumDPI) / 72.0;
-    const std::string stem = source.stem().string();
+    const std::string stem = withoutTrailingSeparators(source).stem().string();
 
     // The next page renders on a second thread while this one is encoded and written, so at
     // most two page bitmaps are alive. Only that thread touches the document, one page at a time.

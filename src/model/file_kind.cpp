@@ -201,6 +201,16 @@ const std::set<std::string>& markdownExtensions() {
     return extensions;
 }
 
+bool isPackage(const std::filesystem::path& location) {
+    static constexpr std::array<std::string_view, 2> packageExtensions{"rtfd", "app"};
+    const std::string extension = lowercaseExtension(location);
+    if (std::find(packageExtensions.begin(), packageExtensions.end(), extension) ==
+        packageExtensions.end())
+        return false;
+    std::error_code error;
+    return std::filesystem::is_directory(location, error);
+}
+
 std::string lowercaseExtension(const std::filesystem::path& location) {
     const std::string name = lastComponent(location.string());
     const std::size_t dot = name.find_last_of('.');

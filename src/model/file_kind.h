@@ -29,6 +29,13 @@ template <> struct EnumTable<FileKind> {
 const std::set<std::string>& documentExtensions(); // rtf rtfd doc docx odt html htm webarchive
 const std::set<std::string>& markdownExtensions(); // md markdown mdown mkd
 
+// A folder the platform presents as one file: a directory whose extension is a package
+// extension ("rtfd", the one folder format the engine reads; "app", the application package
+// that Part 4.103 names among the things a folder walk never enters). Wherever files are
+// gathered, such a folder is one file and is never walked into. Touches the file system: only
+// the directory test; a path with a trailing separator names the same folder.
+bool isPackage(const std::filesystem::path& location);
+
 // The text after the last dot of the last path component, lower-cased (Unicode-aware);
 // empty when there is none.
 std::string lowercaseExtension(const std::filesystem::path& location);

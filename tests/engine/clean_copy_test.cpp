@@ -6,6 +6,7 @@
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <vips/vips8>
 
@@ -224,6 +225,56 @@ TEST(CleanCopy, ConcurrentCopiesOfEquallyNamedSourcesNeverShareAName) {
     }
     EXPECT_TRUE(distinct.count(dir / "out" / "Foto.txt"));
     EXPECT_TRUE(distinct.count(dir / "out" / ("Foto " + std::to_string(count) + ".txt")));
+}
+
+// An RTFD document: a folder holding TXT.rtf and its pictures.
+void writeRtfd(const fs::path& package) {
+    fs::create_directories(package / "Immagini");
+    writeFile(package / "TXT.rtf", R"({\rtf1\ansi Ciao {\b mondo}})");
+    writeFile(package / "Immagini" / "foto.png", "png bytes");
+}
+
+std::size_t entriesIn(const fs::path& folder) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST(CleanCopy, PackageFolderIsCopiedWhole) {
+    TempDir dir;
+    writeRtfd(dir / "Lettera.rtfd");
+    const fs::path out = cleanCopy(dir / "Lettera.rtfd", dir / "pulite");
+    EXPECT_EQ(out, dir / "pulite" / "Lettera.rtfd");
+    ASSERT_TRUE(fs::is_directory(out));
+    EXPECT_EQ(readFile(out / "TXT.rtf"), readFile(dir / "Lettera.rtfd" / "TXT.rtf"));
+    EXPECT_EQ(readFile(out / "Immagini" / "foto.png"), "png bytes");
+    EXPECT_EQ(entriesIn(dir / "pulite"), 1u); // nothing hidden left beside it
+
+    // Into its own folder the copy is numbered beside the source.
+    EXPECT_EQ(cleanCopy(dir / "Lettera.rtfd", dir.path()), dir / "Lettera 2.rtfd");
+    EXPECT_EQ(readFile(dir / "Lettera 2.rtfd" / "TXT.rtf"),
+              readFile(dir / "Lettera.rtfd" / "TXT.rtf"));
+}
+
+TEST(CleanCopy, SourceNamedWithATrailingSlashIsNamedAndPlacedLikeWithout) {
+    TempDir dir;
+    writeRtfd(dir / "Lettera.rtfd");
+    const fs::path slashed = (dir / "Lettera.rtfd").string() + "/";
+    EXPECT_EQ(cleanCopy(slashed, dir / "pulite"), dir / "pulite" / "Lettera.rtfd");
+    EXPECT_EQ(cleanCopy(slashed, dir.path()), dir / "Lettera 2.rtfd");
+    EXPECT_EQ(cleanCopy(fs::path((dir / "Lettera.rtfd").string() + "//"), dir.path()),
+              dir / "Lettera 3.rtfd");
+    EXPECT_EQ(entriesIn(dir / "Lettera.rtfd"), 2u); // nothing was written inside the source
+    EXPECT_EQ(readFile(dir / "Lettera 3.rtfd" / "Immagini" / "foto.png"), "png bytes");
+}
+
+TEST(CleanCopy, PackageThatCannotBeCopiedLeavesNothingBehind) {
+    TempDir dir;
+    writeRtfd(dir / "Lettera.rtfd");
+    // A pipe inside the package: the file system copy refuses it.
+    ASSERT_EQ(::mkfifo((dir / "Lettera.rtfd" / "tubo").c_str(), 0600), 0);
+    fs::create_directories(dir / "pulite");
+    EXPECT_THROW(cleanCopy(dir / "Lettera.rtfd", dir / "pulite"), std::system_error);
+    EXPECT_EQ(entriesIn(dir / "pulite"), 0u);
 }
 
 TEST(CleanCopy, SameImageFormatByExtension) {

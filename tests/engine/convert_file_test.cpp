@@ -191,6 +191,20 @@ TEST_F(ConvertFileTest, NamesTakeTheSuffixAndFollowTheFolderMode) {
               custom / "Tre-web-3.png");
 }
 
+TEST_F(ConvertFileTest, PackageNamedWithATrailingSlashIsNamedAndPlacedLikeWithout) {
+    fs::create_directories(folder / "Lettera.rtfd");
+    writeFile(folder / "Lettera.rtfd" / "TXT.rtf", R"({\rtf1\ansi Cara Anna})");
+    const fs::path slashed = (folder / "Lettera.rtfd").string() + "/";
+    EXPECT_EQ(outputBaseName(slashed, OutputOptions{}), "Lettera");
+    ConversionSettings settings;
+    settings.output.suffix = "-web";
+    const auto outputs = convertFile(slashed, FileKind::document, OutputFormat::txt, settings);
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0], folder / "Lettera-web.txt");
+    EXPECT_EQ(readFile(folder / "Lettera-web.txt"), "Cara Anna");
+    EXPECT_FALSE(fs::exists(folder / "Lettera.rtfd" / "-web.txt"));
+}
+
 TEST_F(ConvertFileTest, RefusedPairsFailBeforeAnythingIsMade) {
     struct Refusal {
         std::string source;

@@ -169,6 +169,18 @@ TEST_F(OutputPathsTest, OutputFolderByDestination) {
     }
 }
 
+TEST_F(OutputPathsTest, SourceNamedWithATrailingSlashIsPlacedLikeWithout) {
+    fs::create_directories(root / "Lettera.rtfd");
+    touch(root / "Lettera.rtfd" / "TXT.rtf");
+    const fs::path slashed = (root / "Lettera.rtfd").string() + "/";
+    OutputOptions options;
+    EXPECT_EQ(outputFolder(slashed, options), root);
+    options.destination = DestinationMode::subfolder;
+    options.subfolderName = "Uscita";
+    EXPECT_EQ(outputFolder(slashed, options), root / "Uscita");
+    EXPECT_FALSE(fs::exists(root / "Lettera.rtfd" / "Uscita"));
+}
+
 TEST_F(OutputPathsTest, IsWritableChecksTheFolderOrTheParent) {
     EXPECT_TRUE(isWritable(root));
     EXPECT_TRUE(isWritable(root / "nuovo.jpg"));

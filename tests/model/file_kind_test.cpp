@@ -1,11 +1,16 @@
 #include "model/file_kind.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vrix {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(LowercaseExtension, TextAfterTheLastDotOfTheLastComponent) {
     const std::pair<const char*, const char*> cases[] = {
@@ -145,6 +150,29 @@ TEST(FileKind, VideoAndAudioWinWhereTheTypeTableIsAmbiguous) {
     };
     for (const auto& [path, kind] : cases)
         EXPECT_EQ(rawValue(fileKind(path)), rawValue(kind)) << path;
+}
+
+TEST(IsPackage, FoldersWithAPackageExtensionOnly) {
+    const fs::path dir = fs::temp_directory_path() / ("vrix-package-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    for (const char* folder :
+         {"Lettera.rtfd", "LETTERA.RTFD", "Strumento.app", "Foto.jpg", "Cartella", "Testo.rtf"})
+        fs::create_directories(dir / folder);
+    std::ofstream(dir / "Finto.rtfd") << "a file, not a folder";
+    const std::pair<fs::path, bool> cases[] = {
+        {dir / "Lettera.rtfd", true},
+        {dir / "LETTERA.RTFD", true},
+        {fs::path((dir / "Lettera.rtfd").string() + "/"), true}, // named with a trailing "/"
+        {dir / "Strumento.app", true},
+        {dir / "Finto.rtfd", false}, // a plain file
+        {dir / "Foto.jpg", false},   // a folder, but not a package extension
+        {dir / "Cartella", false},
+        {dir / "Testo.rtf", false},
+        {dir / "Assente.rtfd", false}, // nothing there
+    };
+    for (const auto& [path, package] : cases)
+        EXPECT_EQ(isPackage(path), package) << path;
+    fs::remove_all(dir);
 }
 
 TEST(FileKind, OnlyTheExtensionIsLookedUp) {
