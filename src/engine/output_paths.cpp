@@ -87,7 +87,9 @@ fs::path withoutTrailingSeparators(const fs::path& location) {
     return text;
 }
 
-bool isWritable(const fs::path& location) {
+bool isWritable(const fs::path& given) {
+    // "Uscita/" is the folder Uscita: for a missing one its parent decides.
+    const fs::path location = withoutTrailingSeparators(given);
     std::error_code error;
     fs::path checked = fs::is_directory(location, error) ? location : location.parent_path();
     if (checked.empty())
@@ -121,6 +123,8 @@ fs::path outputFolder(const fs::path& source, const OutputOptions& options) {
         candidate = fs::path(*options.customFolderPath);
         break;
     }
+    // A folder typed with a trailing "/" is the same folder.
+    candidate = withoutTrailingSeparators(candidate);
 
     if (!isWritable(candidate))
         throw ConversionError::noAccess(lastComponent(candidate));

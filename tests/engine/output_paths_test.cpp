@@ -181,6 +181,37 @@ TEST_F(OutputPathsTest, SourceNamedWithATrailingSlashIsPlacedLikeWithout) {
     EXPECT_FALSE(fs::exists(root / "Lettera.rtfd" / "Uscita"));
 }
 
+TEST_F(OutputPathsTest, NewFoldersTypedWithATrailingSlashAreCreated) {
+    const fs::path source = touch(root / "Foto.heic");
+    OutputOptions options;
+    options.destination = DestinationMode::custom;
+    options.customFolderPath = (root / "nuova").string() + "/";
+    EXPECT_EQ(outputFolder(source, options), root / "nuova");
+    EXPECT_TRUE(fs::is_directory(root / "nuova"));
+    options.customFolderPath = (root / "altra").string() + "//";
+    EXPECT_EQ(outputFolder(source, options), root / "altra");
+    EXPECT_TRUE(fs::is_directory(root / "altra"));
+    options.customFolderPath = (root / "nuova").string() + "/"; // now existing
+    EXPECT_EQ(outputFolder(source, options), root / "nuova");
+
+    options.destination = DestinationMode::subfolder;
+    options.subfolderName = "Uscita/";
+    EXPECT_EQ(outputFolder(source, options), root / "Uscita");
+    EXPECT_TRUE(fs::is_directory(root / "Uscita"));
+
+    // Still refused where the parent is missing, naming the folder itself.
+    options.destination = DestinationMode::custom;
+    options.customFolderPath = (root / "manca" / "cartella").string() + "/";
+    try {
+        outputFolder(source, options);
+        FAIL() << "parent is missing";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(error, ConversionError::noAccess("cartella"));
+    }
+    EXPECT_TRUE(isWritable((root / "nuovissima").string() + "/"));
+    EXPECT_FALSE(isWritable((root / "manca" / "cartella").string() + "/"));
+}
+
 TEST_F(OutputPathsTest, IsWritableChecksTheFolderOrTheParent) {
     EXPECT_TRUE(isWritable(root));
     EXPECT_TRUE(isWritable(root / "nuovo.jpg"));
