@@ -21,7 +21,7 @@ struct SymbolEntry {
 };
 
 // Theme names come from the freedesktop naming specification first, then the names common
-// themes (Adwaita, Breeze) add. Each is tried as given and with "-symbolic".
+// themes (Adwaita, Breeze) add. Each is tried with "-symbolic" and as given.
 const SymbolEntry symbolTable[] = {
     {"photo", {"image-x-generic", "camera-photo"}, "▣"},
     {"photo.fill", {"image-x-generic", "camera-photo"}, "▣"},
@@ -133,7 +133,8 @@ QIcon symbolIcon(std::string_view symbolName) {
         return *found;
     QIcon icon;
     for (const QString& name : themeNamesForSymbol(symbolName)) {
-        for (const QString& candidate : {name, name + QStringLiteral("-symbolic")}) {
+        // Monochrome symbolic forms first: they match one another and the interface's line icons.
+        for (const QString& candidate : {name + QStringLiteral("-symbolic"), name}) {
             if (QIcon::hasThemeIcon(candidate)) {
                 icon = QIcon::fromTheme(candidate);
                 break;
@@ -146,6 +147,22 @@ QIcon symbolIcon(std::string_view symbolName) {
         icon = drawnSymbolIcon(symbolName);
     cache.insert(key, icon);
     return icon;
+}
+
+QIcon tintedSymbolIcon(std::string_view symbolName, const QColor& color) {
+    const QIcon source = symbolIcon(symbolName);
+    QIcon tinted;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap = source.pixmap(QSize(size, size));
+        if (pixmap.isNull())
+            continue;
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), color);
+        painter.end();
+        tinted.addPixmap(pixmap);
+    }
+    return tinted;
 }
 
 void setUpIconTheme() {

@@ -1,6 +1,7 @@
 #pragma once
 // Icons for the symbol names the interface uses ("doc.richtext", "photo", "envelope"...):
 // freedesktop icon-theme names with a drawn fallback, so no icon is ever blank.
+#include <QColor>
 #include <QIcon>
 #include <QStringList>
 #include <string_view>
@@ -10,6 +11,8 @@ namespace vrix {
 // The icon for a symbol name: the first of its theme names the current theme (or its
 // fallback theme) has, else a small drawing. An unknown name gets the drawing too.
 QIcon symbolIcon(std::string_view symbolName);
+// The symbol in one colour, as on a coloured button or tile (white on the accent colour).
+QIcon tintedSymbolIcon(std::string_view symbolName, const QColor& color);
 // The freedesktop names tried for a symbol, best first; empty for an unknown symbol.
 QStringList themeNamesForSymbol(std::string_view symbolName);
 // The drawn stand-in used when the theme has none of the names.

@@ -127,6 +127,18 @@ private slots:
         }
     }
 
+    void tintedKeepsTheShapeInOneColour() {
+        const QImage image = tintedSymbolIcon("star", Qt::white).pixmap(QSize(32, 32)).toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255) {
+                    ++inked;
+                    QCOMPARE(QColor(image.pixel(x, y)), QColor(Qt::white));
+                }
+        QVERIFY(inked > 0);
+    }
+
     void drawnWhenNoThemeHasIt() {
         QVERIFY(hasInk(drawnSymbolIcon("checkmark")));
         QVERIFY(hasInk(drawnSymbolIcon("no.such.symbol")));
