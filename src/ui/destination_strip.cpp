@@ -2,6 +2,7 @@
 
 #include "app/app_model.h"
 #include "localization/lingua.h"
+#include "ui/symbol_pixmap.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
 
@@ -77,8 +78,8 @@ void DestinationChip::paintEvent(QPaintEvent*) {
     const int spacing = 4;
     const int contentHeight = chipSymbolSize + spacing + metrics.height();
     const int top = (height() - contentHeight) / 2;
-    const QPixmap symbolImage =
-        tintedPixmap(icon(), QSize(chipSymbolSize, chipSymbolSize), content, devicePixelRatioF());
+    const QPixmap symbolImage = symbolPixmap(
+        symbol(destination_), QSize(chipSymbolSize, chipSymbolSize), content, devicePixelRatioF());
     painter.drawPixmap(QRect((width() - chipSymbolSize) / 2, top, chipSymbolSize, chipSymbolSize),
                        symbolImage);
     painter.setPen(content);

@@ -9,6 +9,7 @@
 #include "ui/grouped_form.h"
 #include "ui/middle_elided_label.h"
 #include "ui/preset_menu.h"
+#include "ui/symbol_pixmap.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
 
@@ -54,7 +55,7 @@ QLabel* secondaryText(const QString& text, TextRole role) {
 QLabel* accentSymbol(const char* symbolName, int width) {
     auto* label = new QLabel;
     const int size = 18;
-    label->setPixmap(tintedPixmap(symbolIcon(symbolName), QSize(size, size),
+    label->setPixmap(symbolPixmap(symbolName, QSize(size, size),
                                   label->palette().color(QPalette::Highlight),
                                   label->devicePixelRatioF()));
     label->setFixedWidth(width);
@@ -220,7 +221,7 @@ void SettingsWindow::refreshCustomPresets() {
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(presetTexts(preset), 1);
         auto* remove = new QToolButton;
-        remove->setIcon(symbolIcon("trash"));
+        remove->setIcon(symbolIcon("minus.circle"));
         remove->setAutoRaise(true);
         remove->setToolTip(Lingua::translate("Elimina il preset"));
         remove->setAccessibleName(remove->toolTip());

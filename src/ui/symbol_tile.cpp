@@ -1,6 +1,7 @@
 #include "ui/symbol_tile.h"
 
 #include "ui/brand.h"
+#include "ui/symbol_pixmap.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
 
@@ -49,9 +50,8 @@ void SymbolTile::paintEvent(QPaintEvent*) {
         painter.fillPath(path, faint);
     }
     const QByteArray name = symbol_.toUtf8();
-    const QPixmap image =
-        tintedPixmap(symbolIcon(std::string_view(name.constData(), std::size_t(name.size()))),
-                     QSize(symbolSize, symbolSize), content, devicePixelRatioF());
+    const QPixmap image = symbolPixmap(std::string_view(name.constData(), std::size_t(name.size())),
+                                       QSize(symbolSize, symbolSize), content, devicePixelRatioF());
     painter.drawPixmap(
         QRect((width() - symbolSize) / 2, (height() - symbolSize) / 2, symbolSize, symbolSize),
         image);
