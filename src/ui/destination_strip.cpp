@@ -120,7 +120,13 @@ DestinationStrip::DestinationStrip(AppModel& model, QWidget* parent)
     detail_->setMaximumWidth(detailMaxWidth);
     setTextRole(detail_, TextRole::caption);
     setSecondaryStyle(detail_);
-    column->addWidget(detail_, 0, Qt::AlignHCenter);
+    // Centred, as wide as the strip up to 480 points, wrapping beyond.
+    detail_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* detailRow = new QHBoxLayout;
+    detailRow->addStretch(0);
+    detailRow->addWidget(detail_, 1);
+    detailRow->addStretch(0);
+    column->addLayout(detailRow);
 
     connect(&model_, &AppModel::destinationChanged, this, &DestinationStrip::refresh);
     refresh();

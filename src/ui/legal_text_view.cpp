@@ -149,6 +149,11 @@ void LegalTextView::setText(const AttributedString& text) {
         return;
     shown_ = text.string();
     fillDocument(*document(), text, palette());
+    // The view's own caret was pushed along by the insertion; back to the top, or showing the
+    // view would scroll to the end to reveal it.
+    QTextCursor top(document());
+    top.movePosition(QTextCursor::Start);
+    setTextCursor(top);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
 }

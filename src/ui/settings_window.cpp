@@ -339,7 +339,12 @@ QWidget* SettingsWindow::buildAboutTab() {
         TextRole::caption);
     privacy->setAlignment(Qt::AlignHCenter);
     privacy->setMaximumWidth(360);
-    column->addWidget(privacy, 0, Qt::AlignHCenter);
+    privacy->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* privacyRow = new QHBoxLayout;
+    privacyRow->addStretch(0);
+    privacyRow->addWidget(privacy, 1);
+    privacyRow->addStretch(0);
+    column->addLayout(privacyRow);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);

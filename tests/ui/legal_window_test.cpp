@@ -73,6 +73,21 @@ private slots:
                  Lingua::translate("Licenza d'uso"));
     }
 
+    void shownFromTheTop() {
+        // The text is set before the view shows, as the windows do while they are built.
+        LegalTextView view;
+        QString markdown;
+        for (int i = 0; i < 200; ++i)
+            markdown += QStringLiteral("Riga %1 del testo di prova.\n\n").arg(i);
+        view.setText(renderLegalText(markdown));
+        view.resize(500, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(50);
+        QVERIFY(view.verticalScrollBar()->maximum() > 0);
+        QCOMPARE(view.verticalScrollBar()->value(), 0);
+    }
+
     void sameTextKeepsThePositionAnotherScrollsToTheTop() {
         UiTestModel t;
         LegalWindow window(t.model);
