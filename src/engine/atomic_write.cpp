@@ -36,16 +36,26 @@ bool writeAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
+// The longest name the folder's file system takes (255 bytes when it cannot say).
+std::size_t nameLimit(const fs::path& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : 255;
+}
+
+// At most `length` bytes of the name, never ending inside a UTF-8 sequence.
+std::string cutName(const std::string& name, std::size_t length) {
+    if (name.size() <= length)
+        return name;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        --length;
+    return name.substr(0, length);
+}
+
 // A hidden, exclusively created file beside the target, so the rename stays within one file
 // system. Returns the open descriptor, or -1.
 int createSiblingTemporary(const fs::path& target, fs::path& temporary) {
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string name = ".";
-        name.append(target.filename().string()).append(".").append(randomTag()).append(".tmp");
-        temporary = folder / name;
+        temporary = siblingTemporaryPath(target, ".tmp");
         const int descriptor =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0 || errno != EEXIST)
@@ -64,6 +74,19 @@ void commitOrDiscard(bool ok, const fs::path& temporary, const fs::path& target)
 }
 
 } // namespace
+
+fs::path siblingTemporaryPath(const fs::path& target, std::string_view suffix) {
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const std::string tag = randomTag();
+    const std::size_t added = 1 + 1 + tag.size() + suffix.size(); // the dots, tag and suffix
+    const std::size_t limit = nameLimit(folder);
+    const std::string kept = cutName(target.filename().string(), limit > added ? limit - added : 0);
+    std::string name = ".";
+    name.append(kept).append(".").append(tag).append(suffix);
+    return folder / name;
+}
 
 void writeFileAtomically(const fs::path& target, std::string_view bytes) {
     fs::path temporary;

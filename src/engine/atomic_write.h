@@ -8,6 +8,13 @@
 
 namespace vrix {
 
+// A hidden name beside the target for its temporary file or folder: "." + the target's name +
+// "." + a random tag + suffix, with the target's name cut (at a UTF-8 letter boundary) so the
+// whole stays within the folder's name limit: any output name the file system accepts can be
+// written through a temporary.
+std::filesystem::path siblingTemporaryPath(const std::filesystem::path& target,
+                                           std::string_view suffix);
+
 // Writes the bytes to a temporary file in the target's folder, flushes it to disk and renames
 // it over the target. Throws ConversionError::cannotWrite; never leaves a partial file.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);

@@ -98,10 +98,7 @@ fs::path claimName(const fs::path& source, const fs::path& folder, bool asFolder
 // Copies a package folder, its links as links, into a hidden folder beside the output and
 // renames that over the claimed empty folder, so the copy appears whole.
 void copyFolderWhole(const fs::path& source, const fs::path& output) {
-    std::string hidden = ".";
-    hidden += output.filename().string();
-    hidden += ".copy.tmp";
-    const fs::path temporary = output.parent_path() / hidden;
+    const fs::path temporary = siblingTemporaryPath(output, ".copy.tmp");
     try {
         fs::copy(source, temporary, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         fs::rename(temporary, output);
@@ -114,10 +111,7 @@ void copyFolderWhole(const fs::path& source, const fs::path& output) {
 
 // Copies the bytes beside the output and renames them over it, so the copy appears whole.
 void copyWhole(const fs::path& source, const fs::path& output) {
-    std::string hidden = ".";
-    hidden += output.filename().string();
-    hidden += ".copy.tmp";
-    const fs::path temporary = output.parent_path() / hidden;
+    const fs::path temporary = siblingTemporaryPath(output, ".copy.tmp");
     try {
         fs::copy_file(source, temporary, fs::copy_options::overwrite_existing);
         fs::rename(temporary, output);

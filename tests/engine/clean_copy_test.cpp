@@ -8,6 +8,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vips/vips8>
 
 namespace vrix {
@@ -275,6 +276,22 @@ TEST(CleanCopy, PackageThatCannotBeCopiedLeavesNothingBehind) {
     fs::create_directories(dir / "pulite");
     EXPECT_THROW(cleanCopy(dir / "Lettera.rtfd", dir / "pulite"), std::system_error);
     EXPECT_EQ(entriesIn(dir / "pulite"), 0u);
+}
+
+TEST(CleanCopy, NamesUpToTheFileSystemLimitWork) {
+    TempDir dir;
+    const long limit = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    const std::size_t longest = limit > 0 ? static_cast<std::size_t>(limit) : 255;
+    const std::string name = std::string(longest - 5, 'n') + ".docx";
+    fs::create_directories(dir / "src");
+    writeFile(dir / "src" / name, "documento");
+    EXPECT_EQ(cleanCopy(dir / "src" / name, dir / "out"), dir / "out" / name);
+    EXPECT_EQ(readFile(dir / "out" / name), "documento");
+    const std::string package = std::string(longest - 5, 'p') + ".rtfd";
+    writeRtfd(dir / "src" / package);
+    EXPECT_EQ(cleanCopy(dir / "src" / package, dir / "out"), dir / "out" / package);
+    EXPECT_EQ(readFile(dir / "out" / package / "Immagini" / "foto.png"), "png bytes");
+    EXPECT_EQ(entriesIn(dir / "out"), 2u);
 }
 
 TEST(CleanCopy, SameImageFormatByExtension) {

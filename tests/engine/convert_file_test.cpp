@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vrix;
@@ -203,6 +204,22 @@ TEST_F(ConvertFileTest, PackageNamedWithATrailingSlashIsNamedAndPlacedLikeWithou
     EXPECT_EQ(outputs[0], folder / "Lettera-web.txt");
     EXPECT_EQ(readFile(folder / "Lettera-web.txt"), "Cara Anna");
     EXPECT_FALSE(fs::exists(folder / "Lettera.rtfd" / "-web.txt"));
+}
+
+TEST_F(ConvertFileTest, OutputNamesUpToTheFileSystemLimitWork) {
+    const long limit = ::pathconf(folder.path().c_str(), _PC_NAME_MAX);
+    const std::string stem(static_cast<std::size_t>(limit > 0 ? limit : 255) - 5, 'f');
+    writePNG(folder / (stem + ".png"));
+    writeFile(folder / (stem + ".txt"), "testo");
+    EXPECT_EQ(convert(stem + ".png", FileKind::image, OutputFormat::pdf),
+              std::vector<fs::path>{folder / (stem + ".pdf")});
+    ConversionSettings limited;
+    limited.image.maxKB = 500;
+    EXPECT_EQ(convert(stem + ".png", FileKind::image, OutputFormat::jpeg, limited),
+              std::vector<fs::path>{folder / (stem + ".jpg")});
+    EXPECT_EQ(convert(stem + ".txt", FileKind::document, OutputFormat::html),
+              std::vector<fs::path>{folder / (stem + ".html")});
+    EXPECT_EQ(signature(readFile(folder / (stem + ".html"))), "html");
 }
 
 TEST_F(ConvertFileTest, RefusedPairsFailBeforeAnythingIsMade) {
