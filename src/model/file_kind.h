@@ -29,9 +29,9 @@ template <> struct EnumTable<FileKind> {
 const std::set<std::string>& documentExtensions(); // rtf rtfd doc docx odt html htm webarchive
 const std::set<std::string>& markdownExtensions(); // md markdown mdown mkd
 
-// A folder the platform presents as one file: a directory whose extension is a package
-// extension ("rtfd", the one folder format the engine reads; "app", the application package
-// that Part 4.103 names among the things a folder walk never enters). Wherever files are
+// A folder the desktop presents as one file: a directory whose extension is a package
+// extension ("rtfd", the one folder format the engine reads; "app", an application package,
+// whose insides are nobody's documents). Wherever files are
 // gathered, such a folder is one file and is never walked into. Touches the file system: only
 // the directory test; a path with a trailing separator names the same folder.
 bool isPackage(const std::filesystem::path& location);
@@ -41,7 +41,7 @@ bool isPackage(const std::filesystem::path& location);
 std::string lowercaseExtension(const std::filesystem::path& location);
 
 // Detects the kind from the extension and the shared-mime-info type table. Reads no content.
-// Beside Part 1.102's steps: a few audio and movie extensions the table lacks (caf, wave, bwf,
+// Beyond the type table: a few audio and movie extensions it lacks (caf, wave, bwf,
 // eac3, m2v) are media, and where the table gives an extension several types (ts: a Qt
 // translation and an MPEG transport stream), a video type wins, then an audio type.
 FileKind fileKind(const std::filesystem::path& location);
