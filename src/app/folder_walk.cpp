@@ -13,7 +13,7 @@ constexpr int maxDepth = 64;
 
 // A folder the desktop presents as one document (a rich-text folder with its pictures).
 bool isPackageFolder(const QFileInfo& info) {
-    return info.isDir() && info.suffix().compare(QLatin1String("rtfd"), Qt::CaseInsensitive) == 0;
+    return info.isDir() && isPackage(std::filesystem::path(info.filePath().toStdString()));
 }
 
 FoundFile describe(const QFileInfo& info, const QString& path, const QMimeDatabase& types) {
