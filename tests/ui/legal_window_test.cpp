@@ -160,6 +160,7 @@ private slots:
         QCOMPARE(plain(*sheet.textView()).left(40), rendered(LegalDocument::privacy).left(40));
         QCOMPARE(t.model.legalDocument(), LegalDocument::privacy);
         QCOMPARE(sheet.width(), 600);
+        QCOMPARE(unnamedControls(&sheet), QStringList());
     }
 };
 

@@ -70,6 +70,7 @@ private slots:
     void unlistedResolutionSelectsNoRow();
     void customFolderRow();
     void modelChangeDoesNotWriteBack();
+    void everyControlHasAnAccessibleName();
 };
 
 void OptionsInspectorTest::sectionsFollowFormatAndList_data() {
@@ -409,6 +410,13 @@ void OptionsInspectorTest::modelChangeDoesNotWriteBack() {
     QVERIFY(labelShown(&inspector, shownText("37%")));
     QCOMPARE(findNamed<QLineEdit>(&inspector, shownText("Aggiungi al nome"))->text(),
              QStringLiteral("-x"));
+}
+
+void OptionsInspectorTest::everyControlHasAnAccessibleName() {
+    UiTestModel t;
+    t.model.applyDestination(Destination::email);
+    OptionsInspector inspector(t.model);
+    QCOMPARE(unnamedControls(&inspector), QStringList());
 }
 
 QTEST_MAIN(OptionsInspectorTest)

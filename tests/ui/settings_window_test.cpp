@@ -200,6 +200,15 @@ private slots:
         QVERIFY(versionShown);
     }
 
+    void everyControlHasAnAccessibleName() {
+        Sandboxed sandbox;
+        UiTestModel t;
+        t.model.savePreset(QStringLiteral("Mio"));
+        t.folders.remember(t.dir.path());
+        SettingsWindow window(t.model, &t.folders);
+        QCOMPARE(unnamedControls(&window), QStringList());
+    }
+
 private:
     static QString appVersionText();
 };

@@ -7,9 +7,16 @@
 #include "model/conversion_settings.h"
 #include "support/recording_desktop_services.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -73,6 +80,28 @@ inline bool shownWithin(const QWidget* widget, const QWidget* root) {
         if (w->isHidden())
             return false;
     return true;
+}
+
+// The controls a person can reach (buttons, pickers, sliders, steppers, text fields) that have
+// no accessible name, described by class and text; internal parts of composite controls
+// (a spin box's field, a tab bar's scroll arrows, scroll bars) are left out.
+inline QStringList unnamedControls(QWidget* root) {
+    QStringList unnamed;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        const bool control =
+            qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+            qobject_cast<QAbstractSlider*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+            qobject_cast<QLineEdit*>(widget);
+        if (!control || qobject_cast<QScrollBar*>(widget) ||
+            qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) ||
+            qobject_cast<QTabBar*>(widget->parentWidget()) ||
+            qobject_cast<QComboBox*>(widget->parentWidget()))
+            continue;
+        if (widget->accessibleName().isEmpty())
+            unnamed << QString::fromLatin1(widget->metaObject()->className()) +
+                           QStringLiteral(" ") + widget->objectName();
+    }
+    return unnamed;
 }
 
 } // namespace vrix::testing
