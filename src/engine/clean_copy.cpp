@@ -63,17 +63,31 @@ bool hasXmp(const fs::path& source) {
     }
 }
 
+// The location resolved as far as the file system lets it; where it cannot be (a folder that
+// is writable but not searchable resolves nothing), the absolute path with "." and ".."
+// removed, so two unresolvable locations never compare equal by both being empty.
+fs::path comparable(const fs::path& location) {
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(location, error);
+    if (!error && !resolved.empty()) {
+        return resolved;
+    }
+    const fs::path absolute = fs::absolute(location, error);
+    return (error ? location : absolute).lexically_normal();
+}
+
 // Creates the first free name of the pattern exclusively and returns it: the file (or, for a
-// package, the folder) now exists empty and belongs to this copy.
+// package, the folder) now exists empty and belongs to this copy. A name that cannot be created
+// for any reason but being taken throws the system's error.
 fs::path claimName(const fs::path& source, const fs::path& folder, bool asFolder) {
     const std::string stem = source.stem().string();
     const std::string extension = source.extension().string(); // with its dot, or empty
-    std::error_code ec;
-    const fs::path sourcePath = fs::weakly_canonical(source, ec);
+    const fs::path sourcePath = comparable(source);
     for (long long n = 1;; ++n) {
         const fs::path candidate = n == 1 ? folder / source.filename()
                                           : folder / (stem + " " + std::to_string(n) + extension);
-        if (fs::weakly_canonical(candidate, ec) == sourcePath || fs::exists(candidate, ec)) {
+        std::error_code ec;
+        if (comparable(candidate) == sourcePath || fs::exists(candidate, ec)) {
             continue;
         }
         if (asFolder) {
@@ -202,7 +216,17 @@ fs::path cleanCopy(const fs::path& given, const fs::path& folder) {
     // Anything else is copied as it is: a package folder (an .rtfd) whole.
     std::error_code error;
     const bool wholeFolder = action == Action::copy && fs::is_directory(source, error);
-    const fs::path output = claimName(source, folder, wholeFolder);
+    fs::path output;
+    try {
+        output = claimName(source, folder, wholeFolder);
+    } catch (const std::system_error&) {
+        // The re-encode reports an output it cannot write as cannotWrite (Part 2.103); the
+        // PDF and the plain copy pass the system's error on.
+        if (action == Action::reencode) {
+            throw ConversionError::cannotWrite();
+        }
+        throw;
+    }
     try {
         switch (action) {
         case Action::cleanPDF:

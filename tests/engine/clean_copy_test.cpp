@@ -3,6 +3,8 @@
 #include "support/conversion_errors.h"
 #include "support/pdf_fixtures.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 #include <set>
@@ -292,6 +294,53 @@ TEST(CleanCopy, NamesUpToTheFileSystemLimitWork) {
     EXPECT_EQ(cleanCopy(dir / "src" / package, dir / "out"), dir / "out" / package);
     EXPECT_EQ(readFile(dir / "out" / package / "Immagini" / "foto.png"), "png bytes");
     EXPECT_EQ(entriesIn(dir / "out"), 2u);
+}
+
+// Runs the clean copy in a child process as an unprivileged user (root ignores permissions)
+// and exits 0 when it fails with the expected error, 1 when it succeeds, 2 on another error;
+// a copy that never ends is stopped by the alarm.
+template <typename Expected>
+[[noreturn]] void cleanCopyAsNobody(const fs::path& source, const fs::path& folder,
+                                    const Expected& expected) {
+    ::alarm(20);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        std::_Exit(3);
+    try {
+        cleanCopy(source, folder);
+        std::_Exit(1);
+    } catch (const std::exception& error) {
+        std::_Exit(expected(error) ? 0 : 2);
+    }
+}
+
+TEST(CleanCopyDeathTest, FolderThatCannotBeSearchedFailsInsteadOfLooping) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    const fs::path closed = dir / "chiusa";
+    fs::create_directories(closed);
+    writeFile(closed / "Nota.txt", "testo");
+    writePicture(closed / "Foto.jpg");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(closed.c_str(), 65534, 65534), 0);
+    }
+    // Writable, not searchable: no path inside it can be resolved.
+    fs::permissions(closed, fs::perms::owner_write);
+    EXPECT_EXIT(cleanCopyAsNobody(closed / "Nota.txt", closed,
+                                  [](const std::exception& error) {
+                                      return dynamic_cast<const std::system_error*>(&error) !=
+                                             nullptr;
+                                  }),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        cleanCopyAsNobody(closed / "Foto.jpg", closed,
+                          [](const std::exception& error) {
+                              const auto* conversion = dynamic_cast<const ConversionError*>(&error);
+                              return conversion != nullptr &&
+                                     conversion->kind() == ConversionError::Kind::cannotWrite;
+                          }),
+        ::testing::ExitedWithCode(0), "");
+    fs::permissions(closed, fs::perms::owner_all);
 }
 
 TEST(CleanCopy, SameImageFormatByExtension) {
