@@ -64,7 +64,7 @@ FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(paren
     column->addWidget(box_);
 }
 
-QWidget* FormSection::addRow(const QString& title, QWidget* control) {
+QWidget* FormSection::addRow(const QString& title, QWidget* control, bool controlFills) {
     auto* row = new QWidget(box_);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(rowPaddingX, rowPaddingY, rowPaddingX, rowPaddingY);
@@ -72,9 +72,12 @@ QWidget* FormSection::addRow(const QString& title, QWidget* control) {
     auto* label = new QLabel(Lingua::translate(title), row);
     label->setWordWrap(true);
     label->setBuddy(control);
-    line->addWidget(label, 1);
+    line->addWidget(label, controlFills ? 0 : 1);
     control->setParent(row);
-    line->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
+    if (controlFills)
+        line->addWidget(control, 1);
+    else
+        line->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
     if (control->accessibleName().isEmpty())
         control->setAccessibleName(label->text());
     rows_->addWidget(row);

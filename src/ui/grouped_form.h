@@ -22,7 +22,9 @@ public:
 
     // A row with the translated title and the control; the control's accessible name becomes
     // the translated title unless it has one. Returns the row, to show or hide it.
-    QWidget* addRow(const QString& title, QWidget* control);
+    // With controlFills the control takes the width the title leaves (for values that shorten
+    // themselves, like paths).
+    QWidget* addRow(const QString& title, QWidget* control, bool controlFills = false);
     // A row the content fills.
     QWidget* addFullRow(QWidget* content);
     // A row of wrapping, dimmed text (already translated).

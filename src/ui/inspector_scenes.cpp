@@ -50,13 +50,13 @@ QWidget* hostWindow(QWidget* content, QSize size, int margin = 0) {
     return window;
 }
 
-void inspectorScene(const QString& name, int height,
-                    const std::function<void(AppModel&)>& prepare) {
-    registerScreenshotScene({name, [height, prepare](const QString& file) {
+void inspectorScene(const QString& name, int height, const std::function<void(AppModel&)>& prepare,
+                    int width = inspectorWidth) {
+    registerScreenshotScene({name, [height, prepare, width](const QString& file) {
                                  AppModel& model = freshScreenshotModel();
                                  prepare(model);
-                                 QWidget* window = hostWindow(new OptionsInspector(model),
-                                                              QSize(inspectorWidth, height));
+                                 QWidget* window =
+                                     hostWindow(new OptionsInspector(model), QSize(width, height));
                                  saveScreenshot(window, file);
                              }});
 }
@@ -131,6 +131,22 @@ void registerInspectorScenes() {
     // The inspector at the column's height inside the default window.
     inspectorScene(QStringLiteral("inspector-default-height"), 640 - 52,
                    [](AppModel& model) { model.selectFormat(OutputFormat::jpeg); });
+
+    // The narrowest inspector column.
+    inspectorScene(
+        QStringLiteral("inspector-narrowest"), 960,
+        [](AppModel& model) {
+            ConversionSettings settings = model.settings();
+            settings.format = OutputFormat::jpeg;
+            settings.image.grayscale = true;
+            settings.image.metadata = MetadataMode::removeLocation;
+            settings.output.destination = DestinationMode::custom;
+            settings.output.customFolderPath =
+                QDir::homePath().toStdString() + "/Documenti/Lavoro/Consegne del mese di novembre";
+            model.setSettings(settings);
+            model.setMaxKB(3072);
+        },
+        290);
 
     registerScreenshotScene({QStringLiteral("size-limit-section"), [](const QString& file) {
                                  AppModel& model = freshScreenshotModel();

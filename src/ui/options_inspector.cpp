@@ -422,12 +422,12 @@ void OptionsInspector::buildSavingSection() {
     folderLine->addWidget(folderName_, 1);
     noFolder_ = new QLabel(Lingua::translate("Nessuna"));
     setTextColor(noFolder_, QColor(0xff, 0x95, 0x00)); // orange
-    folderLine->addWidget(noFolder_);
+    folderLine->addWidget(noFolder_, 1, Qt::AlignRight | Qt::AlignVCenter);
     chooseFolder_ = new QPushButton(Lingua::translate("Scegli…"));
     chooseFolder_->setAccessibleName(chooseFolder_->text());
     folderLine->addWidget(chooseFolder_);
     folder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    folderRow_ = saving_->addRow(QStringLiteral("Cartella"), folder);
+    folderRow_ = saving_->addRow(QStringLiteral("Cartella"), folder, true);
     connect(chooseFolder_, &QPushButton::clicked, this, [this] { model_.chooseCustomFolder(); });
 
     suffix_ = makeTextField("es. -web");
