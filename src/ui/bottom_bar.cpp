@@ -83,7 +83,7 @@ BottomBar::BottomBar(AppModel& model, QWidget* parent)
 
     connect(&model_, &AppModel::itemsAppended, this, [this] { scheduleRefresh(); });
     connect(&model_, &AppModel::itemsReset, this, [this] { scheduleRefresh(); });
-    connect(&model_, &AppModel::itemChanged, this, [this] { scheduleRefresh(); });
+    connect(&model_, &AppModel::itemChanged, this, [this](int row) { rowChanged(row); });
     for (auto signal : {&AppModel::batchChanged, &AppModel::lastSummaryChanged,
                         &AppModel::settingsChanged, &AppModel::destinationChanged})
         connect(&model_, signal, this, [this] { scheduleRefresh(); });
@@ -97,8 +97,26 @@ void BottomBar::scheduleRefresh() {
     QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
+void BottomBar::rowChanged(int row) {
+    const auto& items = model_.items();
+    if (row < 0 || static_cast<std::size_t>(row) >= items.size())
+        return;
+    const auto index = static_cast<std::size_t>(row);
+    if (index < statuses_.size() && statuses_[index] == items[index].status.kind)
+        return;
+    scheduleRefresh();
+}
+
+void BottomBar::rememberStatuses() {
+    const auto& items = model_.items();
+    statuses_.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        statuses_[i] = items[i].status.kind;
+}
+
 void BottomBar::refresh() {
     refreshPending_ = false;
+    rememberStatuses();
     const bool running = model_.isZaduravong();
     targetMenu_->setEnabled(!running);
 

@@ -2,7 +2,10 @@
 // The action bar under the list: the target menu and the count of files that cannot be
 // converted on the left; the last summary and "Zaduravo", or while a batch runs its progress
 // and "Interrompi", on the right.
+#include "app/file_item.h"
+
 #include <QWidget>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -28,6 +31,10 @@ protected:
 
 private:
     void scheduleRefresh();
+    // Thumbnails change rows far more often than statuses do; only a status change can move
+    // the counts, so rows remember the status they had at the last refresh.
+    void rowChanged(int row);
+    void rememberStatuses();
 
     AppModel& model_;
     TargetMenu* targetMenu_;
@@ -40,6 +47,7 @@ private:
     ElidedLabel* summary_;
     QPushButton* convert_;
     bool refreshPending_ = false;
+    std::vector<FileItemStatus::Kind> statuses_;
 };
 
 } // namespace vrix

@@ -72,21 +72,41 @@ private:
     QString second_;
 };
 
-QLabel* chip(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.82);
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    const QColor ink = label->palette().color(QPalette::WindowText);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px;"
-                       " padding: 2px 8px; }")
-            .arg(QColor(ink.red(), ink.green(), ink.blue(), 150).name(QColor::HexArgb),
-                 QColor(ink.red(), ink.green(), ink.blue(), 18).name(QColor::HexArgb)));
-    label->setAccessibleName(text);
-    return label;
-}
+// A format name on a capsule.
+class Chip : public QWidget {
+public:
+    Chip(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+        QFont chipFont = font();
+        chipFont.setPointSizeF(chipFont.pointSizeF() * 0.82);
+        chipFont.setWeight(QFont::DemiBold);
+        setFont(chipFont);
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text_) + 16, metrics.height() + 8};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor ink = palette().color(QPalette::WindowText);
+        QColor fill = ink;
+        fill.setAlphaF(0.07f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        const QRectF capsule = QRectF(rect());
+        painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        ink.setAlphaF(0.6f);
+        painter.setPen(ink);
+        painter.drawText(rect(), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
 
 } // namespace
 
@@ -195,7 +215,7 @@ DropZoneView::DropZoneView(AppModel& model, const QStringList& chips, QWidget* p
     chipRow->setSpacing(6);
     chipRow->addStretch(1);
     for (const QString& entry : chips)
-        chipRow->addWidget(chip(entry, content_));
+        chipRow->addWidget(new Chip(entry, content_));
     chipRow->addStretch(1);
     stack->addLayout(chipRow);
     stack->addStretch(1);

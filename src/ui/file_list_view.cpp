@@ -27,6 +27,9 @@ FileListView::FileListView(AppModel& model, QWidget* parent)
     setItemDelegate(delegate_);
     setAccessibleName(Lingua::translate("File"));
     setUniformItemSizes(true);
+    // Thousands of rows arriving at once are laid out over several turns of the event loop.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(2000);
     setAlternatingRowColors(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -49,8 +49,9 @@ QFont caption2Font(const QFont& base) {
     return scaledFont(base, 0.82);
 }
 
+// The width a text needs, with a pixel to spare so eliding at that width never cuts it.
 int textWidth(const QFont& font, const QString& text) {
-    return QFontMetrics(font).horizontalAdvance(text);
+    return text.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(text) + 1;
 }
 
 QString fileNameOf(const QString& path) {
@@ -144,12 +145,13 @@ FileRowDelegate::Row FileRowDelegate::rowAt(const QStyleOptionViewItem& option,
             row.look = Row::Look::incompatible;
             row.statusText = translate("Non compatibile");
             row.tooltip = translateStatus(QString::fromStdString(plan.reason), row.name);
-            width = smallIcon + 4 + textWidth(row.caption, row.statusText);
+            width = smallIcon + 4 + textWidth(row.caption, row.statusText) + 2;
         } else {
             row.look = Row::Look::badge;
             row.target = translate(model.targetLabel(item));
+            // Two spare pixels keep rounding from eliding the target.
             width = 8 + textWidth(row.captionSemibold, row.extension) + 4 + smallIcon - 2 + 4 +
-                    textWidth(row.captionSemibold, row.target) + 8;
+                    textWidth(row.captionSemibold, row.target) + 2 + 8;
         }
         break;
     }
@@ -185,21 +187,23 @@ FileRowDelegate::Row FileRowDelegate::rowAt(const QStyleOptionViewItem& option,
         const QString output =
             item.status.outputs.isEmpty() ? QString() : fileNameOf(item.status.outputs.front());
         row.statusText = translateStatus(QStringLiteral("In ") + output, output);
-        width = std::min(mergedMaxWidth, smallIcon + 4 + textWidth(row.caption, row.statusText)) +
-                10 + revealSide;
+        width =
+            std::min(mergedMaxWidth, smallIcon + 4 + textWidth(row.caption, row.statusText) + 2) +
+            10 + revealSide;
         break;
     }
     case Kind::skipped:
         row.look = Row::Look::skipped;
         row.statusText = translate("Saltato");
         row.tooltip = translateStatus(item.status.text, row.name);
-        width = smallIcon + 4 + textWidth(row.caption, row.statusText);
+        width = smallIcon + 4 + textWidth(row.caption, row.statusText) + 2;
         break;
     case Kind::failed:
         row.look = Row::Look::failed;
         row.statusText = translateStatus(item.status.text, row.name);
         row.tooltip = row.statusText;
-        width = std::min(failedMaxWidth, smallIcon + 4 + textWidth(row.caption, row.statusText));
+        width =
+            std::min(failedMaxWidth, smallIcon + 4 + textWidth(row.caption, row.statusText) + 2);
         break;
     }
 
@@ -266,13 +270,13 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setFont(row.font);
         painter->setPen(colors.text);
         painter->drawText(QRect(row.texts.left(), top, row.texts.width(), nameMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                           nameMetrics.elidedText(row.name, Qt::ElideMiddle, row.texts.width()));
         painter->setFont(row.caption);
         painter->setPen(colors.secondary);
         painter->drawText(QRect(row.texts.left(), top + nameMetrics.height() + 3, row.texts.width(),
                                 infoMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                           infoMetrics.elidedText(row.info, Qt::ElideRight, row.texts.width()));
     }
 
@@ -290,7 +294,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setPen(color);
         painter->drawText(
             QRect(left + smallIcon + 4, status.top(), width - smallIcon - 4, status.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, shown);
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, shown);
     };
 
     switch (row.look) {
@@ -309,15 +313,16 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setPen(colors.secondary);
         int x = capsule.left() + 8;
         const int extensionWidth = metrics.horizontalAdvance(row.extension);
-        painter->drawText(QRect(x, capsule.top(), extensionWidth, height), Qt::AlignVCenter,
-                          row.extension);
+        painter->drawText(QRect(x, capsule.top(), extensionWidth, height),
+                          Qt::AlignVCenter | Qt::TextDontClip, row.extension);
         x += extensionWidth + 4;
         const int arrow = smallIcon - 2;
         paintSymbol(painter, "arrow.right", QRect(x, middle - arrow / 2, arrow, arrow),
                     colors.secondary);
         x += arrow + 4;
         painter->drawText(
-            QRect(x, capsule.top(), capsule.right() - 8 - x + 1, height), Qt::AlignVCenter,
+            QRect(x, capsule.top(), capsule.right() - 8 - x + 1, height),
+            Qt::AlignVCenter | Qt::TextDontClip,
             metrics.elidedText(row.target, Qt::ElideRight, capsule.right() - 8 - x + 1));
         break;
     }
@@ -337,7 +342,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setPen(colors.secondary);
         painter->drawText(
             QRect(bar.right() + 9, status.top(), status.right() - bar.right() - 8, status.height()),
-            Qt::AlignLeft | Qt::AlignVCenter,
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
             QStringLiteral("%1%").arg(static_cast<int>(row.progress * 100)));
         break;
     }
@@ -355,13 +360,13 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             const int width = sizeMetrics.horizontalAdvance(row.change->text);
             painter->setPen(row.change->smaller ? colors.green : colors.secondary);
             painter->drawText(QRect(right - width, top, width, sizeMetrics.height()),
-                              Qt::AlignVCenter, row.change->text);
+                              Qt::AlignVCenter | Qt::TextDontClip, row.change->text);
             right -= width + 6;
         }
         const int sizeWidth = sizeMetrics.horizontalAdvance(row.sizeText);
         painter->setPen(colors.text);
         painter->drawText(QRect(right - sizeWidth, top, sizeWidth, sizeMetrics.height()),
-                          Qt::AlignVCenter, row.sizeText);
+                          Qt::AlignVCenter | Qt::TextDontClip, row.sizeText);
         right -= sizeWidth + 6;
         paintSymbol(painter, "checkmark.circle.fill",
                     QRect(right - smallIcon, top + (sizeMetrics.height() - smallIcon) / 2,
@@ -372,7 +377,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->drawText(
             QRect(summary.left(), top + sizeMetrics.height() + 2, summary.width(),
                   outputsMetrics.height()),
-            Qt::AlignRight | Qt::AlignVCenter,
+            Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip,
             outputsMetrics.elidedText(row.outputsText, Qt::ElideMiddle, summary.width()));
         paintSymbol(painter, "magnifyingglass.circle.fill", row.reveal, colors.secondary);
         break;
@@ -390,7 +395,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setFont(row.caption);
         painter->setPen(colors.secondary);
         painter->drawText(QRect(left + smallIcon + 4, status.top(), width, status.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, shown);
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, shown);
         paintSymbol(painter, "magnifyingglass.circle.fill", row.reveal, colors.secondary);
         break;
     }
@@ -430,7 +435,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setPen(colors.red);
         for (int i = 0; i < lines.size(); ++i)
             painter->drawText(QRect(left, top + i * metrics.height(), widest, metrics.height()),
-                              Qt::AlignRight | Qt::AlignVCenter, lines[i]);
+                              Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, lines[i]);
         break;
     }
     }

@@ -175,7 +175,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::previewURLChanged, this, [this] { updatePreview(); });
     connect(&model_, &AppModel::showSavePresetChanged, this, [this] { showSavePreset(); });
 
-    setMinimumSize(minimumColumnWidth, minimumColumnHeight);
+    // The column's minimum (with the toolbar and, when open, the inspector) is the window's.
     resize(940, 640);
     updateMainArea();
     updateTitle();
