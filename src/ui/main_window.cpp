@@ -440,8 +440,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::checkFirstRun() {
     if (!isVisible())
         return;
-    const QString accepted = QSettings().value(QLatin1String(eulaAcceptedKey)).toString();
-    if (accepted == QLatin1String(currentEulaVersion)) {
+    if (AgreementSheet::isAccepted(QSettings())) {
         maybeShowFolderWelcome();
         return;
     }
@@ -453,8 +452,7 @@ void MainWindow::checkFirstRun() {
     connect(sheet, &QDialog::finished, this, [this] {
         // The sheet stays until the current version is accepted; any other way out brings it
         // back.
-        if (QSettings().value(QLatin1String(eulaAcceptedKey)).toString() ==
-            QLatin1String(currentEulaVersion))
+        if (AgreementSheet::isAccepted(QSettings()))
             acceptEULA();
         else
             QTimer::singleShot(0, this, [this] { checkFirstRun(); });

@@ -2,6 +2,8 @@
 // The main window: title and subtitle, toolbar, the file list or the drop zone, the notice
 // bar, the bottom bar, and the options inspector column. Files come in by dragging onto any
 // part of the window, through the file chooser and through the photo picker.
+#include "ui/agreement_sheet.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -25,8 +27,9 @@ class SavePresetPrompt;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr const char* eulaAcceptedKey = "legal.eulaAcceptedVersion";
-    static constexpr const char* currentEulaVersion = "2.2";
+    // The agreement's stored key and version (the sheet's own).
+    static constexpr const char* eulaAcceptedKey = AgreementSheet::acceptedVersionKey;
+    static constexpr const char* currentEulaVersion = AgreementSheet::currentVersion;
     static constexpr const char* welcomeShownKey = "sandbox.welcomeShown";
     static constexpr int minimumColumnWidth = 620;
     static constexpr int minimumColumnHeight = 460;

@@ -9,6 +9,7 @@
 #include "ui/file_list_model.h"
 #include "ui/file_list_view.h"
 #include "ui/file_row_delegate.h"
+#include "ui/folder_welcome_sheet.h"
 #include "ui/main_window.h"
 #include "ui/notice_bar.h"
 #include "ui/preview_window.h"
@@ -18,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -379,6 +381,39 @@ private slots:
         w.window.maybeShowFolderWelcome();
         QTest::qWait(50);
         QVERIFY(w.window.findChild<QDialog*>() == nullptr);
+        qunsetenv("APP_SANDBOX_CONTAINER_ID");
+        FolderAccess::setShared(nullptr);
+    }
+
+    void agreementFirstThenTheFolderWelcome() {
+        QSettings().remove(QLatin1String(MainWindow::eulaAcceptedKey));
+        QSettings().remove(QLatin1String(MainWindow::welcomeShownKey));
+        qputenv("APP_SANDBOX_CONTAINER_ID", "vrix-test");
+        UiTestModel t;
+        FolderAccess::setShared(&t.folders);
+        MainWindow window(t.model);
+        window.show();
+        AgreementSheet* sheet = nullptr;
+        QVERIFY(waitFor([&] {
+            sheet = window.findChild<AgreementSheet*>();
+            return sheet != nullptr && sheet->isVisible();
+        }));
+        // The folder welcome waits for the agreement.
+        QVERIFY(window.findChild<FolderWelcomeSheet*>() == nullptr);
+        QTest::mouseClick(findNamed<QPushButton>(sheet, Lingua::translate("Accetto")),
+                          Qt::LeftButton);
+        QCOMPARE(QSettings().value(QLatin1String(MainWindow::eulaAcceptedKey)).toString(),
+                 QString::fromLatin1(MainWindow::currentEulaVersion));
+        QElapsedTimer sinceAccept;
+        sinceAccept.start();
+        FolderWelcomeSheet* welcome = nullptr;
+        QVERIFY(waitFor([&] {
+            welcome = window.findChild<FolderWelcomeSheet*>();
+            return welcome != nullptr && welcome->isVisible();
+        }));
+        QVERIFY(sinceAccept.elapsed() >= 350);
+        QVERIFY(window.findChild<AgreementSheet*>() == nullptr ||
+                !window.findChild<AgreementSheet*>()->isVisible());
         qunsetenv("APP_SANDBOX_CONTAINER_ID");
         FolderAccess::setShared(nullptr);
     }
