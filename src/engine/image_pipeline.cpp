@@ -156,6 +156,14 @@ std::optional<Image> scaledImage(const Image& image, double factor) {
     return redrawn(image, side(image.width()), side(image.height()));
 }
 
+ImageDestination openDestination(ImageType type, OutputFormat format) {
+    try {
+        return ImageDestination(type);
+    } catch (const EncoderUnavailable&) {
+        throw ConversionError::formatUnavailable(format);
+    }
+}
+
 std::string encodeImage(const Image& image, OutputFormat format, const ImageOptions& options,
                         const ImageProperties* properties, long long byteBudget,
                         EncodeStats* stats) {
@@ -168,7 +176,7 @@ std::string encodeImage(const Image& image, OutputFormat format, const ImageOpti
 
     Image current = image;
     const auto attempt = [&](double quality) {
-        ImageDestination destination(*type);
+        ImageDestination destination = openDestination(*type, format);
         addImage(current, destination, format, options, properties, quality);
         ++counted.attempts;
         try {
@@ -239,7 +247,7 @@ void zaduravOmage(const fs::path& source, const fs::path& output, OutputFormat f
         const auto type = imageType(format);
         if (!type || !utType(format))
             throw ConversionError::formatUnavailable(format);
-        ImageDestination destination(*type);
+        ImageDestination destination = openDestination(*type, format);
         addImage(loaded.image, destination, format, options, &loaded.properties, options.quality);
         std::string bytes;
         try {

@@ -32,6 +32,10 @@ std::optional<Image> redrawOverBackground(const Image& image, BackgroundColor ba
 // The encoder type of a format; nothing for the formats that are not still images.
 std::optional<ImageType> imageType(OutputFormat format);
 
+// An image destination for the type; ConversionError::formatUnavailable with the format's
+// label when no encoder for it can be created on this machine.
+ImageDestination openDestination(ImageType type, OutputFormat format);
+
 // Adds the image with the properties the metadata policy keeps (orientation always 1) to the
 // destination; flattens it over the background first for formats without alpha.
 void addImage(const Image& image, ImageDestination& destination, OutputFormat format,

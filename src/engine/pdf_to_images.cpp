@@ -133,9 +133,9 @@ std::vector<std::filesystem::path> convertPDFToImages(const std::filesystem::pat
             if (!type) {
                 throw ConversionError::formatUnavailable(format);
             }
+            ImageDestination destination = openDestination(*type, format);
+            addImage(*image, destination, format, imageOptions, nullptr, imageOptions.quality);
             try {
-                ImageDestination destination(*type);
-                addImage(*image, destination, format, imageOptions, nullptr, imageOptions.quality);
                 bytes = destination.finalize();
             } catch (const ImageError&) {
                 throw ConversionError::cannotWrite();

@@ -1,5 +1,6 @@
 #include "engine/conversion_error.h"
 #include "engine/image_pipeline.h"
+#include "platform/image/image_destination.h"
 #include "support/conversion_errors.h"
 #include "support/image_fixtures.h"
 
@@ -182,6 +183,28 @@ TEST_F(ImagePipelineTest, EveryEncoderWritesARealFileOfItsType) {
     const std::string bmp = readFile(root / "out.bmp");
     EXPECT_EQ(static_cast<unsigned char>(bmp[14]), 40);
     EXPECT_EQ(static_cast<unsigned char>(bmp[28]), 24);
+}
+
+TEST_F(ImagePipelineTest, EncoderThatCannotBeCreatedIsFormatUnavailable) {
+    const fs::path source = file("photo.png", saveAs(noiseImage(120, 80), ".png"));
+    pretendEncoderMissing(ImageType::heic, true);
+    ImageOptions limited;
+    limited.maxKB = 50;
+    const fs::path output = root / "out.heic";
+    EXPECT_EQ(errorOf([&] { zaduravOmage(source, output, OutputFormat::heic, ImageOptions{}); }),
+              ConversionError::Kind::formatUnavailable);
+    EXPECT_EQ(errorOf([&] { zaduravOmage(source, output, OutputFormat::heic, limited); }),
+              ConversionError::Kind::formatUnavailable);
+    try {
+        encodeImage(noiseImage(64, 64), OutputFormat::heic, limited, nullptr, 50 * 1024);
+        ADD_FAILURE() << "encoded without an encoder";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(error, ConversionError::formatUnavailable("HEIC"));
+    }
+    EXPECT_FALSE(fs::exists(output));
+    pretendEncoderMissing(ImageType::heic, false);
+    zaduravOmage(source, output, OutputFormat::heic, ImageOptions{});
+    EXPECT_TRUE(fs::exists(output));
 }
 
 TEST_F(ImagePipelineTest, LossyBudgetSearch) {

@@ -1,9 +1,11 @@
 #include "engine/conversion_error.h"
 #include "engine/output_paths.h"
 #include "engine/pdf_to_images.h"
+#include "platform/image/image_destination.h"
 #include "support/conversion_errors.h"
 #include "support/pdf_fixtures.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vips/vips8>
@@ -284,6 +286,55 @@ TEST(PdfToImages, TextOfAllPages) {
     EXPECT_NE(text.find("Alfa"), std::string::npos);
     EXPECT_NE(text.find("Omega"), std::string::npos);
     EXPECT_LT(text.find("Alfa"), text.find("Omega"));
+}
+
+// The message of the ConversionError that `work` throws; empty when it throws none.
+std::string messageOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const ConversionError& error) {
+        return error.errorDescription();
+    }
+    return {};
+}
+
+// An encoder this machine cannot create (as with a libheif built without an HEVC encoder), for
+// the length of one test.
+class MissingEncoder {
+public:
+    explicit MissingEncoder(ImageType type) : type_(type) { pretendEncoderMissing(type_, true); }
+    ~MissingEncoder() { pretendEncoderMissing(type_, false); }
+    MissingEncoder(const MissingEncoder&) = delete;
+    MissingEncoder& operator=(const MissingEncoder&) = delete;
+
+private:
+    ImageType type_;
+};
+
+TEST(PdfToImages, EncoderThatCannotBeCreatedIsFormatUnavailableWithTheFormatsLabel) {
+    const std::pair<ImageType, OutputFormat> cases[] = {
+        {ImageType::heic, OutputFormat::heic},
+        {ImageType::jpeg, OutputFormat::jpeg},
+        {ImageType::png, OutputFormat::png},
+    };
+    for (const auto& [type, format] : cases) {
+        for (long long maxKB : {0LL, 200LL}) {
+            TempDir dir;
+            writeFile(dir / "Report.pdf", makePdf({textPage("x")}));
+            ImageOptions image;
+            image.pdfDPI = 36;
+            image.maxKB = maxKB;
+            const MissingEncoder missing(type);
+            EXPECT_EQ(messageOf([&] {
+                          convertPDFToImages(dir / "Report.pdf", format, image, OutputOptions{});
+                      }),
+                      ConversionError::formatUnavailable(format).errorDescription())
+                << shortName(format) << " maxKB " << maxKB;
+            EXPECT_FALSE(fs::exists(dir / ("Report." + std::string(fileExtension(format)))));
+        }
+    }
+    EXPECT_EQ(ConversionError::formatUnavailable(OutputFormat::jpeg).errorDescription(),
+              "Il formato JPG non \u00e8 disponibile su questo Mac");
 }
 
 } // namespace

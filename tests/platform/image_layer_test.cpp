@@ -193,4 +193,18 @@ TEST_F(ImageLayerTest, DrawnOverFlattensAndConvertsTheSpace) {
               (std::vector<unsigned char>{0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0}));
 }
 
+TEST(ImageDestination, EveryEncoderOfThisMachineCanBeCreated) {
+    for (ImageType type : {ImageType::png, ImageType::jpeg, ImageType::heic, ImageType::tiff,
+                           ImageType::gif, ImageType::bmp}) {
+        EXPECT_TRUE(encoderAvailable(type)) << static_cast<int>(type);
+        EXPECT_NO_THROW(ImageDestination{type});
+    }
+    pretendEncoderMissing(ImageType::heic, true);
+    EXPECT_FALSE(encoderAvailable(ImageType::heic));
+    EXPECT_THROW(ImageDestination{ImageType::heic}, EncoderUnavailable);
+    EXPECT_TRUE(encoderAvailable(ImageType::jpeg));
+    pretendEncoderMissing(ImageType::heic, false);
+    EXPECT_TRUE(encoderAvailable(ImageType::heic));
+}
+
 } // namespace

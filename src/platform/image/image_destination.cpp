@@ -6,14 +6,46 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <libheif/heif.h>
 
 namespace vrix {
 
 namespace {
 
 using vips::VImage;
+
+constexpr std::size_t imageTypeCount = 6;
+
+std::size_t indexOf(ImageType type) {
+    return static_cast<std::size_t>(type);
+}
+
+std::array<std::atomic<bool>, imageTypeCount> pretendedMissing{};
+
+// Whether the library behind each type can make its encoder: libheif's HEVC encoder, and
+// libvips's buffer savers; GIF and BMP are encoded here (libimagequant is linked in).
+bool canCreateEncoder(ImageType type) {
+    const auto hasSaver = [](const char* name) {
+        return vips_type_find("VipsOperation", name) != 0;
+    };
+    switch (type) {
+    case ImageType::png:
+        return hasSaver("pngsave_buffer");
+    case ImageType::jpeg:
+        return hasSaver("jpegsave_buffer");
+    case ImageType::tiff:
+        return hasSaver("tiffsave_buffer");
+    case ImageType::heic:
+        return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
+    case ImageType::gif:
+    case ImageType::bmp:
+        return true;
+    }
+    return false;
+}
 
 int qualityFactor(std::optional<double> quality) {
     const double q = quality.value_or(0.85);
@@ -177,6 +209,27 @@ std::string withMetadata(const std::string& encoded, const Exiv2::ExifData& exif
 }
 
 } // namespace
+
+bool encoderAvailable(ImageType type) {
+    static const std::array<bool, imageTypeCount> available = [] {
+        initializeImaging();
+        std::array<bool, imageTypeCount> found{};
+        for (ImageType type : {ImageType::png, ImageType::jpeg, ImageType::heic, ImageType::tiff,
+                               ImageType::gif, ImageType::bmp})
+            found[indexOf(type)] = canCreateEncoder(type);
+        return found;
+    }();
+    return available[indexOf(type)] && !pretendedMissing[indexOf(type)].load();
+}
+
+void pretendEncoderMissing(ImageType type, bool missing) {
+    pretendedMissing[indexOf(type)].store(missing);
+}
+
+ImageDestination::ImageDestination(ImageType type) : type_(type) {
+    if (!encoderAvailable(type))
+        throw EncoderUnavailable("no encoder for this image type");
+}
 
 void ImageDestination::addImage(const Image& image, ImageProperties properties,
                                 std::optional<double> quality) {

@@ -12,9 +12,23 @@ namespace vrix {
 
 enum class ImageType { png, jpeg, heic, tiff, gif, bmp };
 
+// No encoder for the type can be created on this machine (a libheif without an HEVC encoder, a
+// libvips built without the saver).
+class EncoderUnavailable : public ImageError {
+public:
+    using ImageError::ImageError;
+};
+
+// True when an encoder for the type can be created here.
+bool encoderAvailable(ImageType type);
+
+// For tests only: the type's encoder counts as missing (true) or as it really is (false).
+void pretendEncoderMissing(ImageType type, bool missing);
+
 class ImageDestination {
 public:
-    explicit ImageDestination(ImageType type) : type_(type) {}
+    // Throws EncoderUnavailable when no encoder for the type can be created.
+    explicit ImageDestination(ImageType type);
 
     ImageType type() const { return type_; }
 
