@@ -2,7 +2,6 @@
 
 #include "app/app_model.h"
 #include "localization/lingua.h"
-#include "ui/symbol_pixmap.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
 
@@ -78,8 +77,9 @@ void DestinationChip::paintEvent(QPaintEvent*) {
     const int spacing = 4;
     const int contentHeight = chipSymbolSize + spacing + metrics.height();
     const int top = (height() - contentHeight) / 2;
-    const QPixmap symbolImage = symbolPixmap(
-        symbol(destination_), QSize(chipSymbolSize, chipSymbolSize), content, devicePixelRatioF());
+    const QPixmap symbolImage =
+        tintedSymbolIcon(symbol(destination_), content)
+            .pixmap(QSize(chipSymbolSize, chipSymbolSize), devicePixelRatioF());
     painter.drawPixmap(QRect((width() - chipSymbolSize) / 2, top, chipSymbolSize, chipSymbolSize),
                        symbolImage);
     painter.setPen(content);

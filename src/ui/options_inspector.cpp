@@ -7,7 +7,6 @@
 #include "ui/preset_menu.h"
 #include "ui/segmented_picker.h"
 #include "ui/size_limit_section.h"
-#include "ui/symbol_pixmap.h"
 #include "ui/symbol_tile.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
@@ -83,9 +82,8 @@ QLabel* secondaryLabel(TextRole role) {
 QLabel* symbolLabel(const char* symbolName, TextRole role) {
     auto* label = new QLabel;
     const int size = QFontMetrics(roleFont(role)).height();
-    label->setPixmap(symbolPixmap(symbolName, QSize(size, size),
-                                  secondaryTextColor(label->palette()),
-                                  label->devicePixelRatioF()));
+    label->setPixmap(tintedSymbolIcon(symbolName, secondaryTextColor(label->palette()))
+                         .pixmap(QSize(size, size), label->devicePixelRatioF()));
     return label;
 }
 

@@ -9,7 +9,6 @@
 #include "ui/grouped_form.h"
 #include "ui/middle_elided_label.h"
 #include "ui/preset_menu.h"
-#include "ui/symbol_pixmap.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
 
@@ -55,9 +54,8 @@ QLabel* secondaryText(const QString& text, TextRole role) {
 QLabel* accentSymbol(const char* symbolName, int width) {
     auto* label = new QLabel;
     const int size = 18;
-    label->setPixmap(symbolPixmap(symbolName, QSize(size, size),
-                                  label->palette().color(QPalette::Highlight),
-                                  label->devicePixelRatioF()));
+    label->setPixmap(tintedSymbolIcon(symbolName, label->palette().color(QPalette::Highlight))
+                         .pixmap(QSize(size, size), label->devicePixelRatioF()));
     label->setFixedWidth(width);
     label->setAlignment(Qt::AlignCenter);
     return label;

@@ -1,7 +1,6 @@
 #include "ui/symbol_tile.h"
 
 #include "ui/brand.h"
-#include "ui/symbol_pixmap.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
 
@@ -50,8 +49,9 @@ void SymbolTile::paintEvent(QPaintEvent*) {
         painter.fillPath(path, faint);
     }
     const QByteArray name = symbol_.toUtf8();
-    const QPixmap image = symbolPixmap(std::string_view(name.constData(), std::size_t(name.size())),
-                                       QSize(symbolSize, symbolSize), content, devicePixelRatioF());
+    const QPixmap image =
+        tintedSymbolIcon(std::string_view(name.constData(), std::size_t(name.size())), content)
+            .pixmap(QSize(symbolSize, symbolSize), devicePixelRatioF());
     painter.drawPixmap(
         QRect((width() - symbolSize) / 2, (height() - symbolSize) / 2, symbolSize, symbolSize),
         image);

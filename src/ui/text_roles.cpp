@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFontInfo>
-#include <QPainter>
 #include <QPalette>
 #include <QWidget>
 
@@ -52,16 +51,6 @@ void setTextColor(QWidget* widget, const QColor& color) {
 
 void setSecondaryStyle(QWidget* widget) {
     setTextColor(widget, secondaryTextColor(widget->palette()));
-}
-
-QPixmap tintedPixmap(const QIcon& icon, QSize size, const QColor& color, qreal devicePixelRatio) {
-    QPixmap pixmap = icon.pixmap(size, devicePixelRatio);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(QPoint(0, 0), pixmap.size()), color);
-    return pixmap;
 }
 
 } // namespace vrix

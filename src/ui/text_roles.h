@@ -1,11 +1,8 @@
 #pragma once
 // The type scale of the forms and sheets, relative to the application font: a title, a
-// headline, captions and the secondary (dimmed) text colour, plus icons tinted to one colour.
+// headline, captions and the secondary (dimmed) text colour.
 #include <QColor>
 #include <QFont>
-#include <QIcon>
-#include <QPixmap>
-#include <QSize>
 
 class QWidget;
 
@@ -23,7 +20,5 @@ QColor secondaryTextColor(const QPalette& palette);
 void setSecondaryStyle(QWidget* widget);
 // Draws a widget's text in a given colour.
 void setTextColor(QWidget* widget, const QColor& color);
-// The icon at a size, every opaque pixel painted in one colour (symbols are one-colour shapes).
-QPixmap tintedPixmap(const QIcon& icon, QSize size, const QColor& color, qreal devicePixelRatio);
 
 } // namespace vrix
