@@ -194,11 +194,16 @@ std::optional<Lingua::PatternMatch> Lingua::matchPattern(const QString& t) const
             continue;
         PatternMatch result{&modello, {}};
         qsizetype captured = 0;
+        bool spansParts = false;
         for (int group = 1; group <= match.lastCapturedIndex(); ++group) {
             result.captures.append(match.captured(group));
             captured += graphemeCount(result.captures.last());
+            // A placeholder never stands for several parts of a composed text: "PDF · A4 ·
+            // numeri di pagina" is three texts, not "{0} di {1}".
+            for (const QString& separator : separators)
+                spansParts = spansParts || result.captures.last().contains(separator);
         }
-        if (length - captured >= minimumLiteralPart)
+        if (!spansParts && length - captured >= minimumLiteralPart)
             return result;
     }
     return std::nullopt;

@@ -336,5 +336,18 @@ TEST(Lingua, KeepsAFileNameInsideATranslatedTextAsItIs) {
               QStringLiteral("2 of 3"));
 }
 
+TEST(Lingua, APlaceholderNeverSpansThePartsOfAComposedText) {
+    const Lingua lingua = english({
+        {"{0} di {1}", "{0} of {1}"},
+        {"numeri di pagina", "page numbers"},
+        {"{0} file · {1}", "{0} files · {1}"},
+    });
+    EXPECT_EQ(lingua.translated(QStringLiteral("PDF · A4 · numeri di pagina")),
+              QStringLiteral("PDF · A4 · page numbers"));
+    EXPECT_EQ(lingua.translated(QStringLiteral("3 file · 1,2 MB")),
+              QStringLiteral("3 files · 1,2 MB"));
+    EXPECT_EQ(lingua.translated(QStringLiteral("2 di 3")), QStringLiteral("2 of 3"));
+}
+
 } // namespace
 } // namespace vrix
