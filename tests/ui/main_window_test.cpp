@@ -12,6 +12,7 @@
 #include "ui/folder_welcome_sheet.h"
 #include "ui/main_window.h"
 #include "ui/notice_bar.h"
+#include "ui/options_inspector.h"
 #include "ui/preview_window.h"
 #include "ui/save_preset_prompt.h"
 #include "ui/target_menu.h"
@@ -431,6 +432,36 @@ private slots:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
         for (const char* name : {"Aggiungi file", "Dalle Foto", "Preset", "Opzioni"})
             QVERIFY2(findNamed<QToolButton>(&w.window, Lingua::translate(name)) != nullptr, name);
+    }
+
+    void optionsButtonShowsAndHidesTheInspector() {
+        Window w;
+        QWidget* inspector = w.window.findChild<OptionsInspector*>();
+        QVERIFY(inspector != nullptr);
+        QVERIFY(w.t.model.showInspector());
+        QVERIFY(inspector->isVisible());
+        QToolButton* options = findNamed<QToolButton>(&w.window, Lingua::translate("Opzioni"));
+        QTest::mouseClick(options, Qt::LeftButton);
+        QVERIFY(!w.t.model.showInspector());
+        QVERIFY(!inspector->isVisible());
+        QTest::mouseClick(options, Qt::LeftButton);
+        QVERIFY(inspector->isVisible());
+    }
+
+    void doubleClickPreviewsTheRow() {
+        Window w;
+        w.t.addFiles({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+        FileListView* list = w.window.fileList();
+        QVERIFY(waitFor([&] {
+            return list->isVisible() && list->visualRect(list->rows().index(1)).isValid();
+        }));
+        const QPoint second = list->visualRect(list->rows().index(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(second),
+                          QPointF(list->viewport()->mapToGlobal(second)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &twice);
+        QCOMPARE(w.t.model.previewURL(), std::optional(w.t.model.items()[1].path));
     }
 
     void windowIsNeverSmallerThanItsMinimum() {
