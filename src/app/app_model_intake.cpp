@@ -80,6 +80,7 @@ void AppModel::addFiles(const QStringList& paths) {
                     item.kind = file.kind;
                     item.size = file.size;
                     item.iconName = std::move(file.iconName);
+                    item.genericIconName = std::move(file.genericIconName);
                     newItems.push_back(std::move(item));
                 }
                 appendItems(std::move(newItems));

@@ -26,8 +26,7 @@ FoundFile describe(const QFileInfo& info, const QString& path, const QMimeDataba
                                ? types.mimeTypeForName(QStringLiteral("inode/directory"))
                                : types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     found.iconName = type.iconName();
-    if (!type.genericIconName().isEmpty() && found.iconName.isEmpty())
-        found.iconName = type.genericIconName();
+    found.genericIconName = type.genericIconName();
     return found;
 }
 

@@ -15,6 +15,7 @@ struct FoundFile {
     FileKind kind = FileKind::unsupported;
     qint64 size = 0;
     QString iconName;
+    QString genericIconName;
 };
 
 // Files given directly (and packages, folders shown as one file) are taken whatever their
