@@ -52,6 +52,8 @@ struct FileItem {
     // The list picture: null until a thumbnail arrives, when views show the icon below.
     QImage thumbnail;
     QString iconName; // freedesktop icon name of the file's type, for views without a thumbnail
+    // The type family's icon ("text-x-generic"), for themes that lack the exact one.
+    QString genericIconName;
     FileItemStatus status = FileItemStatus::waiting();
     std::optional<double> progress; // nothing sets it today; every status change clears it
 
