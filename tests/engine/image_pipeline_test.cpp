@@ -5,7 +5,10 @@
 #include "support/image_fixtures.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -117,6 +120,77 @@ TEST_F(ImagePipelineTest, MetadataPolicyDecidesWhatIsWritten) {
             }
             if (format == OutputFormat::jpeg || format == OutputFormat::tiff) {
                 EXPECT_EQ(written.iptc.empty(), !keepsData);
+            }
+            fs::remove(output);
+        }
+    }
+}
+
+// The XMP properties of a file as exiv2 reads them, "key=value" each.
+std::map<std::string, std::string> xmpOf(const fs::path& location) {
+    auto file = Exiv2::ImageFactory::open(location.string());
+    file->readMetadata();
+    std::map<std::string, std::string> values;
+    for (const auto& datum : file->xmpData())
+        values[datum.key()] = datum.toString();
+    return values;
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+TEST_F(ImagePipelineTest, IptcIsKeptAsXmpWhereTheFormatHasNoIptcBlock) {
+    const fs::path source = file("camera.jpg", taggedJpeg(noiseImage(128, 96), 1));
+    {
+        auto image = Exiv2::ImageFactory::open(source.string());
+        image->readMetadata();
+        Exiv2::IptcData iptc = image->iptcData();
+        iptc["Iptc.Envelope.CharacterSet"] = "\x1B%G"; // UTF-8
+        iptc["Iptc.Application2.Byline"] = "Niccol\u00f2 Rossi";
+        iptc["Iptc.Application2.Caption"] = "Piazza del Duomo";
+        iptc["Iptc.Application2.DateCreated"] = "2024-05-01";
+        iptc["Iptc.Application2.TimeCreated"] = "10:20:30+02:00";
+        image->setIptcData(iptc);
+        image->writeMetadata();
+    }
+    const bool exiftool = std::system("exiftool -ver >/dev/null 2>&1") == 0;
+    for (OutputFormat format : {OutputFormat::png, OutputFormat::heic}) {
+        for (MetadataMode mode :
+             {MetadataMode::keep, MetadataMode::removeLocation, MetadataMode::removeAll}) {
+            SCOPED_TRACE(std::string(rawValue(format)) + " " + std::string(rawValue(mode)));
+            ImageOptions options;
+            options.metadata = mode;
+            const fs::path output = root / ("out." + std::string(fileExtension(format)));
+            zaduravOmage(source, output, format, options);
+            EXPECT_EQ(decode(readFile(output)).width(), 128);
+            const auto xmp = xmpOf(output);
+            if (mode == MetadataMode::removeAll) {
+                EXPECT_TRUE(xmp.empty());
+                fs::remove(output);
+                continue;
+            }
+            EXPECT_EQ(xmp.count("Xmp.photoshop.City") ? xmp.at("Xmp.photoshop.City") : "",
+                      "Milano");
+            EXPECT_EQ(xmp.count("Xmp.dc.creator") ? xmp.at("Xmp.dc.creator") : "",
+                      "Niccol\u00f2 Rossi");
+            EXPECT_NE(xmp.count("Xmp.dc.description") ? xmp.at("Xmp.dc.description") : "", "");
+            EXPECT_EQ(xmp.count("Xmp.photoshop.DateCreated") ? xmp.at("Xmp.photoshop.DateCreated")
+                                                             : "",
+                      "2024-05-01T10:20:30+02:00");
+            // Location lives in the Exif GPS group, which removeLocation drops; the IPTC city
+            // stays, as in JPEG and TIFF.
+            EXPECT_EQ(hasGroup(readMetadata(output), "GPSInfo"), mode == MetadataMode::keep);
+            if (exiftool) {
+                EXPECT_EQ(commandOutput("exiftool -s3 -City -Creator '" + output.string() + "'"),
+                          "Milano\nNiccol\u00f2 Rossi\n");
             }
             fs::remove(output);
         }

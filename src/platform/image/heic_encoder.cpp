@@ -125,7 +125,8 @@ std::unique_ptr<heif_image, ImageDeleter> yuvImage(const unsigned char* pixels, 
 
 } // namespace
 
-std::string encodeHeic(const vips::VImage& image, int quality, const std::string& exif) {
+std::string encodeHeic(const vips::VImage& image, int quality, const std::string& exif,
+                       const std::string& xmp) {
     const auto picture = yuvImage(pixelData(image), image.width(), image.height(), image.bands());
 
     std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
@@ -144,6 +145,9 @@ std::string encodeHeic(const vips::VImage& image, int quality, const std::string
     if (!exif.empty())
         check(heif_context_add_exif_metadata(context.get(), handle.get(), exif.data(),
                                              static_cast<int>(exif.size())));
+    if (!xmp.empty())
+        check(heif_context_add_XMP_metadata(context.get(), handle.get(), xmp.data(),
+                                            static_cast<int>(xmp.size())));
 
     std::string bytes;
     heif_writer writer{1, appendBytes};

@@ -160,25 +160,68 @@ void putBig(std::string& out, std::uint32_t value) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// Room kept after the encoded PNG so its Exif chunk goes in without copying the whole file.
+// The IPTC group as an XMP packet (the IPTC Core properties, by exiv2's standard IIM to XMP
+// mapping), for the formats that have no place for an IPTC-IIM block: XMP is where PNG and HEIF
+// carry IPTC data. Empty when there is nothing to carry.
+std::string iptcAsXmp(const Exiv2::IptcData& iptc) {
+    if (iptc.empty())
+        return {};
+    Exiv2::XmpData xmp;
+    Exiv2::copyIptcToXmp(iptc, xmp);
+    // exiv2's mapping leaves out the date created (IIM 2:55, with its time 2:60), which IPTC
+    // Core keeps as photoshop:DateCreated.
+    const auto date = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.DateCreated"));
+    if (date != iptc.end() &&
+        xmp.findKey(Exiv2::XmpKey("Xmp.photoshop.DateCreated")) == xmp.end()) {
+        std::string value = date->toString(); // YYYY-MM-DD
+        const auto time = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.TimeCreated"));
+        if (time != iptc.end())
+            value += "T" + time->toString(); // HH:MM:SS+HH:MM
+        xmp["Xmp.photoshop.DateCreated"] = value;
+    }
+    std::string packet;
+    if (xmp.empty() || Exiv2::XmpParser::encode(packet, xmp) != 0)
+        throw ImageError("IPTC could not be written as XMP");
+    return packet;
+}
+
+// One PNG chunk: length, type, data, CRC of type and data.
+std::string pngChunk(std::string_view type, std::string_view data) {
+    std::string body(type);
+    body.append(data);
+    std::string chunk;
+    putBig(chunk, static_cast<std::uint32_t>(data.size()));
+    chunk += body;
+    putBig(chunk, crc32(body));
+    return chunk;
+}
+
+// Room kept after the encoded PNG so its metadata chunks go in without copying the whole file.
 constexpr std::size_t pngExifRoom = 64 * 1024;
 
-// The Exif block as an eXIf chunk right after the header, where readers look for it first.
-std::string withPngExif(std::string png, const Exiv2::ExifData& exif) {
+// The Exif block as an eXIf chunk right after the header, where readers look for it first, and
+// the XMP packet as the uncompressed iTXt chunk "XML:com.adobe.xmp" after it.
+std::string withPngMetadata(std::string png, const Exiv2::ExifData& exif, const std::string& xmp) {
     constexpr std::size_t headerEnd = 8 + 4 + 4 + 13 + 4;
-    if (exif.empty())
+    if (exif.empty() && xmp.empty())
         return png;
     if (png.size() < headerEnd || png.compare(12, 4, "IHDR") != 0)
         throw ImageError("unexpected PNG layout");
-    Exiv2::Blob blob;
-    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
-    std::string body = "eXIf";
-    body.append(reinterpret_cast<const char*>(blob.data()), blob.size());
-    std::string chunk;
-    putBig(chunk, static_cast<std::uint32_t>(blob.size()));
-    chunk += body;
-    putBig(chunk, crc32(body));
-    png.insert(headerEnd, chunk);
+    std::string chunks;
+    if (!exif.empty()) {
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+        chunks += pngChunk(
+            "eXIf", std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
+    }
+    if (!xmp.empty()) {
+        // Keyword, then no compression (flag and method 0), no language tag and no translated
+        // keyword, each of the three ended by a NUL, then the text.
+        std::string text("XML:com.adobe.xmp\0\0\0\0\0", 22);
+        text += xmp;
+        chunks += pngChunk("iTXt", text);
+    }
+    png.insert(headerEnd, chunks);
     return png;
 }
 
@@ -258,13 +301,13 @@ std::string ImageDestination::finalize() const {
         case ImageType::png: {
             // Level 2 with the "sub" filter: about three times faster than libpng's default
             // level 6 with adaptive filtering, for files some 4 % larger.
-            return withPngExif(
+            return withPngMetadata(
                 takeBlob(image.pngsave_buffer(VImage::option()
                                                   ->set("compression", 2)
                                                   ->set("filter", VIPS_FOREIGN_PNG_FILTER_SUB)
                                                   ->set("strip", true)),
                          pngExifRoom),
-                exif);
+                exif, iptcAsXmp(iptcToWrite(properties_)));
         }
         case ImageType::tiff: {
             const std::string bytes = takeBlob(
@@ -276,7 +319,8 @@ std::string ImageDestination::finalize() const {
         }
         case ImageType::heic:
             return encodeHeic(image, qualityFactor(quality_),
-                              exif.empty() ? std::string() : exifBlob(exif));
+                              exif.empty() ? std::string() : exifBlob(exif),
+                              iptcAsXmp(iptcToWrite(properties_)));
         case ImageType::gif:
             return encodeGif(image);
         case ImageType::bmp:
