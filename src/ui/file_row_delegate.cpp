@@ -255,10 +255,22 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                          row.thumbnail.center().y() + 1 - shown.height() / 2);
         painter->drawPixmap(at, picture);
     } else {
-        const QIcon icon = item.iconName.isEmpty()
-                               ? symbolIcon("doc")
-                               : QIcon::fromTheme(item.iconName, symbolIcon("doc"));
-        icon.paint(painter, row.thumbnail.adjusted(4, 4, -4, -4));
+        // No picture yet (or none to be had): the file type's symbol on a faint tile.
+        QString key = item.iconName;
+        QIcon icon = key.isEmpty() ? QIcon() : QIcon::fromTheme(key);
+        if (icon.isNull() && !item.genericIconName.isEmpty()) {
+            key = item.genericIconName;
+            icon = QIcon::fromTheme(key);
+        }
+        if (icon.isNull()) {
+            key = QStringLiteral("doc");
+            icon = symbolIcon("doc");
+        }
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colors.fill);
+        painter->drawRoundedRect(QRectF(row.thumbnail), 6, 6);
+        paintTintedIcon(painter, icon, key, row.thumbnail.adjusted(10, 10, -10, -10),
+                        colors.secondary);
     }
 
     // Name and info line.

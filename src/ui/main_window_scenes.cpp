@@ -2,8 +2,10 @@
 // files, a batch running and one finished, a notice, and a drag over the list, at the default
 // and at the minimum size.
 #include "app/app_model.h"
+#include "ui/bottom_bar.h"
 #include "ui/main_window.h"
 #include "ui/screenshot_scenes.h"
+#include "ui/target_menu.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QThread>
@@ -147,12 +150,25 @@ void sceneRunning(const QString& file, bool minimum) {
 
 void sceneFinished(const QString& file, bool minimum) {
     AppModel& model = freshScreenshotModel();
-    model.selectFormat(OutputFormat::jpeg);
+    // PDF: pictures and the text convert, the PDF and the video cannot, the damaged document
+    // fails.
+    model.selectFormat(OutputFormat::pdf);
     MainWindow* window = makeWindow(model, minimum);
     addScreenshotFiles(model, copiesOf(mixedNames));
     model.convert();
     waitFor([&] { return !model.isZaduravong(); }, 60000);
     saveScreenshot(window, file);
+}
+
+void sceneTargetMenu(const QString& file) {
+    AppModel& model = freshScreenshotModel();
+    model.applyDestination(Destination::email);
+    MainWindow* window = makeWindow(model, false);
+    addScreenshotFiles(model, copiesOf(mixedNames));
+    auto* target = window->bottomBar()->findChild<TargetMenu*>();
+    QTimer::singleShot(300, window, [window, file] { saveScreenshot(window, file); });
+    QTimer::singleShot(900, target->menu(), &QMenu::close);
+    target->showMenu(); // runs until the menu closes
 }
 
 void sceneNotice(const QString& file, bool minimum) {
@@ -180,6 +196,8 @@ void registerMainWindowScenes() {
         registerScreenshotScene({QStringLiteral("main-notice") + suffix,
                                  [minimum](const QString& file) { sceneNotice(file, minimum); }});
     }
+    registerScreenshotScene(
+        {QStringLiteral("main-target-menu"), [](const QString& file) { sceneTargetMenu(file); }});
     registerScreenshotScene({QStringLiteral("main-drop-hover-empty"),
                              [](const QString& file) { sceneDropHover(file, false); }});
     registerScreenshotScene({QStringLiteral("main-drop-hover-list"),

@@ -41,19 +41,20 @@ RowColors::RowColors(const QPalette& palette, bool selected) {
     red = dark ? QColor(255, 69, 58) : QColor(205, 30, 30);
 }
 
-void paintSymbol(QPainter* painter, const char* symbol, const QRect& rect, const QColor& color) {
+void paintTintedIcon(QPainter* painter, const QIcon& icon, const QString& key, const QRect& rect,
+                     const QColor& color) {
     if (rect.isEmpty())
         return;
     const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("vrix-symbol:%1:%2:%3:%4")
-                            .arg(QLatin1String(symbol))
-                            .arg(rect.width())
-                            .arg(color.rgba())
-                            .arg(ratio);
+    const QString cacheKey = QStringLiteral("vrix-icon:%1:%2:%3:%4")
+                                 .arg(key)
+                                 .arg(rect.width())
+                                 .arg(color.rgba())
+                                 .arg(ratio);
     QPixmap tinted;
-    if (!QPixmapCache::find(key, &tinted)) {
+    if (!QPixmapCache::find(cacheKey, &tinted)) {
         const QSize pixels = rect.size() * ratio;
-        QPixmap source = symbolIcon(symbol).pixmap(pixels);
+        const QPixmap source = icon.pixmap(pixels);
         tinted = QPixmap(pixels);
         tinted.fill(Qt::transparent);
         QPainter tint(&tinted);
@@ -62,9 +63,13 @@ void paintSymbol(QPainter* painter, const char* symbol, const QRect& rect, const
         tint.fillRect(tinted.rect(), color);
         tint.end();
         tinted.setDevicePixelRatio(ratio);
-        QPixmapCache::insert(key, tinted);
+        QPixmapCache::insert(cacheKey, tinted);
     }
     painter->drawPixmap(rect.topLeft(), tinted);
+}
+
+void paintSymbol(QPainter* painter, const char* symbol, const QRect& rect, const QColor& color) {
+    paintTintedIcon(painter, symbolIcon(symbol), QLatin1String(symbol), rect, color);
 }
 
 QPixmap tintedSymbolPixmap(const char* symbol, int side, const QColor& color, qreal ratio) {
