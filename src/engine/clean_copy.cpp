@@ -220,8 +220,8 @@ fs::path cleanCopy(const fs::path& given, const fs::path& folder) {
     try {
         output = claimName(source, folder, wholeFolder);
     } catch (const std::system_error&) {
-        // The re-encode reports an output it cannot write as cannotWrite (Part 2.103); the
-        // PDF and the plain copy pass the system's error on.
+        // An image re-encode reports an output it cannot write as cannotWrite, like every
+        // image conversion; the PDF and the plain copy pass the system's error on.
         if (action == Action::reencode) {
             throw ConversionError::cannotWrite();
         }

@@ -17,8 +17,8 @@ namespace {
 constexpr std::array<std::string_view, 6> extraImageExtensions{"jfif",  "jpe", "jif",
                                                                "pjpeg", "pjp", "hif"};
 
-// Audio and movie names the reference platform's type system declares (Core Audio Format,
-// WAVE's other two extensions, Enhanced AC-3, MPEG-2 video) that shared-mime-info 2.2 lacks.
+// Audio and movie extensions shared-mime-info 2.2 does not list although they are well known
+// as such (Core Audio Format, WAVE's other two extensions, Enhanced AC-3, MPEG-2 video).
 // FFmpeg reads all of them.
 constexpr std::array<std::pair<std::string_view, FileKind>, 5> extraMediaExtensions{{
     {"caf", FileKind::audio},
@@ -167,9 +167,9 @@ FileKind kindOfType(const gchar* t) {
 
 // Asks shared-mime-info for the type of the extension alone (never the content). Where
 // several types share the extension at the top weight, GIO picks one and calls the guess
-// uncertain; then a video type among them wins, else an audio type, as the reference
-// platform's type system decides (".ts" is an MPEG transport stream there, while
-// shared-mime-info also lists a Qt translation file and GIO picks that).
+// uncertain; then a video type among them wins, else an audio type: a ".ts" file a user adds
+// is an MPEG transport stream far more often than the Qt translation file shared-mime-info
+// also lists for it (and GIO picks).
 FileKind kindFromTypeTable(const std::string& extension) {
     const std::string name = "file." + extension;
     gboolean uncertain = FALSE;
