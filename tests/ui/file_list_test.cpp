@@ -288,6 +288,19 @@ private slots:
         QCOMPARE(shown.outputs, QStringLiteral("Foto di Roma.jpg"));
         const auto change = sizeChangeText(item.status.outputSize, item.size);
         QCOMPARE(shown.sizeChange, change ? change->text : QString());
+
+        // The row's reveal button shows the outputs.
+        view.resize(700, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.rect = view.visualRect(view.rows().index(0));
+        const QRect reveal = view.rowDelegate().revealButtonRect(option, view.rows().index(0));
+        QVERIFY(!reveal.isEmpty());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, reveal.center());
+        QCOMPARE(t.desktop.reveals.size(), std::size_t(1));
+        QCOMPARE(t.desktop.reveals.back(), item.status.outputs);
     }
 };
 
