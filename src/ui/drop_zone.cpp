@@ -7,6 +7,7 @@
 #include "ui/row_painting.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -192,7 +193,12 @@ DropZoneView::DropZoneView(AppModel& model, const QStringList& chips, QWidget* p
     connect(choose, &QPushButton::clicked, this, &DropZoneView::chooseRequested);
     connect(photos, &QPushButton::clicked, this, &DropZoneView::photosRequested);
 
-    auto* hint = new QLabel(Lingua::translate("oppure premi ⌘O"), content_);
+    // The shortcut in the platform's own notation (Ctrl+O here), not a Mac glyph.
+    const QString openShortcut =
+        QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText);
+    auto* hint = new QLabel(
+        Lingua::translate("oppure premi {0}").replace(QStringLiteral("{0}"), openShortcut),
+        content_);
     QFont caption = hint->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.88);
     hint->setFont(caption);

@@ -20,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QKeySequence>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
@@ -197,9 +198,12 @@ void MainWindow::buildToolbar() {
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
 
-    auto addButton = [&](const char* title, const char* symbol, const char* help) {
+    // A help text's "{0}" is the command's shortcut in the platform's notation.
+    auto addButton = [&](const char* title, const char* symbol, const char* help,
+                         const QKeySequence& shortcut = {}) {
         QAction* action = bar->addAction(symbolIcon(symbol), Lingua::translate(title));
-        const QString helpText = Lingua::translate(help);
+        const QString helpText = Lingua::translate(help).replace(
+            QStringLiteral("{0}"), shortcut.toString(QKeySequence::NativeText));
         action->setToolTip(helpText);
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
             button->setAccessibleName(action->text());
@@ -207,7 +211,8 @@ void MainWindow::buildToolbar() {
         }
         return action;
     };
-    connect(addButton("Aggiungi file", "plus", "Aggiungi file o cartelle (⌘O)"),
+    connect(addButton("Aggiungi file", "plus", "Aggiungi file o cartelle ({0})",
+                      QKeySequence(Qt::CTRL | Qt::Key_O)),
             &QAction::triggered, this, [this] { model_.setShowImporter(true); });
     connect(addButton("Dalle Foto", "photo.on.rectangle",
                       "Aggiungi foto e video dalla libreria di Foto"),
@@ -229,7 +234,8 @@ void MainWindow::buildToolbar() {
     fillPresetMenu(*presetMenu, model_);
     bar->addWidget(presets);
 
-    connect(addButton("Opzioni", "sidebar.right", "Mostra o nascondi le opzioni (⌥⌘I)"),
+    connect(addButton("Opzioni", "sidebar.right", "Mostra o nascondi le opzioni ({0})",
+                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)),
             &QAction::triggered, this,
             [this] { model_.setShowInspector(!model_.showInspector()); });
 }
