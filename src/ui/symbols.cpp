@@ -17,7 +17,7 @@ namespace {
 struct SymbolEntry {
     std::string_view symbol;
     std::array<const char*, 3> themeNames; // unused places are null
-    const char* glyph;                     // drawn when the theme has none of the names
+    const char* glyph; // drawn when the theme has none of the names; null: drawWeight()
 };
 
 // Theme names come from the freedesktop naming specification first, then the names common
@@ -47,11 +47,13 @@ const SymbolEntry symbolTable[] = {
     {"folder", {"folder"}, "▭"},
     {"folder.fill", {"folder"}, "▬"},
     {"folder.badge.gearshape", {"folder-templates", "folder"}, "▭"},
-    {"info.circle", {"dialog-information", "help-about"}, "i"},
-    {"info.circle.fill", {"dialog-information", "help-about"}, "i"},
+    // Adwaita draws "dialog-information" as a light bulb; "help-about" is the "i" in a circle.
+    {"info.circle", {"help-about", "dialog-information"}, "i"},
+    {"info.circle.fill", {"help-about", "dialog-information"}, "i"},
     {"minus.circle", {"list-remove"}, "−"},
     {"checkmark", {"object-select", "emblem-ok"}, "✓"},
-    {"checkmark.circle.fill", {"emblem-ok", "object-select", "emblem-default"}, "✓"},
+    // "emblem-default" is the check in a disc; "emblem-ok" is a bare check in Adwaita.
+    {"checkmark.circle.fill", {"emblem-default"}, "✓"},
     {"checkmark.shield", {"security-high", "emblem-ok"}, "✓"},
     {"exclamationmark.triangle", {"dialog-warning"}, "!"},
     {"exclamationmark.triangle.fill", {"dialog-warning"}, "!"},
@@ -63,7 +65,8 @@ const SymbolEntry symbolTable[] = {
     {"arrow.triangle.2.circlepath", {"view-refresh", "media-playlist-repeat"}, "⟳"},
     {"arrow.down.right.and.arrow.up.left", {"view-restore", "zoom-out"}, "⤡"},
     {"tortoise", {"power-profile-power-saver", "media-seek-backward"}, "◔"},
-    {"scalemass", {"document-properties", "drive-harddisk"}, "⚖"},
+    // No common theme has a weight; the drawing below stands in everywhere.
+    {"scalemass", {}, nullptr},
     {"bubble.left.and.text.bubble.right", {"chat-message-new", "user-available"}, "✉"},
     {"envelope", {"mail-unread", "mail-send", "mail-message-new"}, "✉"},
     {"camera.aperture", {"camera-photo", "camera-web"}, "◎"},
@@ -85,7 +88,8 @@ QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QPixmap drawGlyph(const QString& glyph, int size, const QColor& color) {
+// The glyph in a frame: a circle for the ".circle" symbols, a rounded square for the rest.
+QPixmap drawGlyph(const QString& glyph, bool round, int size, const QColor& color) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -95,12 +99,37 @@ QPixmap drawGlyph(const QString& glyph, int size, const QColor& color) {
     QPen pen(color);
     pen.setWidthF(qMax(1.0, size / 16.0));
     painter.setPen(pen);
-    painter.drawRoundedRect(frame, size * 0.22, size * 0.22);
+    if (round)
+        painter.drawEllipse(frame);
+    else
+        painter.drawRoundedRect(frame, size * 0.22, size * 0.22);
     QFont font = QApplication::font();
     font.setPixelSize(qMax(6, qRound(size * 0.58)));
     font.setBold(true);
     painter.setFont(font);
     painter.drawText(frame, Qt::AlignCenter, glyph);
+    return pixmap;
+}
+
+// A weight: a ring on top of a body that widens downwards.
+QPixmap drawWeight(int size, const QColor& color) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color);
+    pen.setWidthF(qMax(1.0, size / 12.0));
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    const qreal s = size;
+    painter.drawEllipse(QPointF(0.5 * s, 0.22 * s), 0.11 * s, 0.11 * s);
+    QPainterPath body;
+    body.moveTo(0.3 * s, 0.38 * s);
+    body.lineTo(0.7 * s, 0.38 * s);
+    body.lineTo(0.88 * s, 0.88 * s);
+    body.lineTo(0.12 * s, 0.88 * s);
+    body.closeSubpath();
+    painter.drawPath(body);
     return pixmap;
 }
 
@@ -117,11 +146,13 @@ QStringList themeNamesForSymbol(std::string_view symbolName) {
 
 QIcon drawnSymbolIcon(std::string_view symbolName) {
     const SymbolEntry* entry = entryFor(symbolName);
+    const bool weight = entry != nullptr && entry->glyph == nullptr;
     const QString glyph = entry != nullptr ? QString::fromUtf8(entry->glyph) : QStringLiteral("•");
+    const bool round = symbolName.find(".circle") != std::string_view::npos;
     const QColor color = QApplication::palette().color(QPalette::WindowText);
     QIcon icon;
     for (int size : {16, 22, 32, 48, 64})
-        icon.addPixmap(drawGlyph(glyph, size, color));
+        icon.addPixmap(weight ? drawWeight(size, color) : drawGlyph(glyph, round, size, color));
     return icon;
 }
 
