@@ -255,22 +255,18 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                          row.thumbnail.center().y() + 1 - shown.height() / 2);
         painter->drawPixmap(at, picture);
     } else {
-        // No picture yet (or none to be had): the file type's symbol on a faint tile.
-        QString key = item.iconName;
-        QIcon icon = key.isEmpty() ? QIcon() : QIcon::fromTheme(key);
-        if (icon.isNull() && !item.genericIconName.isEmpty()) {
-            key = item.genericIconName;
-            icon = QIcon::fromTheme(key);
+        // No picture yet (or none to be had): the file type's own icon from the theme, in its
+        // colours, else its family's; without either, the document symbol on a faint tile.
+        const QIcon typeIcon =
+            QIcon::fromTheme(item.iconName, QIcon::fromTheme(item.genericIconName));
+        if (!typeIcon.isNull()) {
+            typeIcon.paint(painter, row.thumbnail);
+        } else {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(colors.fill);
+            painter->drawRoundedRect(QRectF(row.thumbnail), 6, 6);
+            paintSymbol(painter, "doc", row.thumbnail.adjusted(10, 10, -10, -10), colors.secondary);
         }
-        if (icon.isNull()) {
-            key = QStringLiteral("doc");
-            icon = symbolIcon("doc");
-        }
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(colors.fill);
-        painter->drawRoundedRect(QRectF(row.thumbnail), 6, 6);
-        paintTintedIcon(painter, icon, key, row.thumbnail.adjusted(10, 10, -10, -10),
-                        colors.secondary);
     }
 
     // Name and info line.
