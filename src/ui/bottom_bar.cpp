@@ -17,6 +17,22 @@
 
 namespace vrix {
 
+namespace {
+
+// A symbol for a filled accent button: in the button's text colour while enabled, dimmed like
+// its text while disabled.
+QIcon prominentButtonIcon(const char* symbol, const QPalette& palette) {
+    QIcon icon = tintedSymbolIcon(symbol, palette.color(QPalette::HighlightedText));
+    QColor dimmed = palette.color(QPalette::WindowText);
+    dimmed.setAlpha(110);
+    const QIcon disabled = tintedSymbolIcon(symbol, dimmed);
+    for (const QSize& size : disabled.availableSizes())
+        icon.addPixmap(disabled.pixmap(size), QIcon::Disabled);
+    return icon;
+}
+
+} // namespace
+
 BottomBar::BottomBar(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), targetMenu_(new TargetMenu(model, this)),
       incompatibleIcon_(new QLabel(this)), incompatible_(new QLabel(this)),
@@ -73,7 +89,7 @@ BottomBar::BottomBar(AppModel& model, QWidget* parent)
     summary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(summary_, 0);
     convert_->setText(Lingua::translate("Zaduravo"));
-    convert_->setIcon(symbolIcon("arrow.triangle.2.circlepath"));
+    convert_->setIcon(prominentButtonIcon("arrow.triangle.2.circlepath", palette()));
     convert_->setAccessibleName(convert_->text());
     styleLargeButton(convert_, ButtonLook::prominent);
     layout->addWidget(convert_);
