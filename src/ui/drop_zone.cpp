@@ -13,7 +13,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace vrix {
 
@@ -111,14 +110,14 @@ private:
 
 } // namespace
 
-// Paints the brand lockup, enlarged while a drag hovers. The lockup itself lives off screen
-// and is rendered into this widget, so scaling never moves the widgets around it.
+// Paints the brand lockup, enlarged while a drag hovers. The lockup itself is a hidden child,
+// rendered into this widget, so scaling never moves the widgets around it (and it never
+// becomes a window of its own).
 class LockupHolder : public QWidget {
 public:
     explicit LockupHolder(QWidget* parent)
-        : QWidget(parent), lockup_(std::make_unique<BrandLockup>(lockupIconSize)) {
-        lockup_->setAttribute(Qt::WA_DontShowOnScreen);
-        lockup_->show();
+        : QWidget(parent), lockup_(new BrandLockup(lockupIconSize, this)) {
+        lockup_->hide();
         lockup_->resize(lockup_->sizeHint());
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setAccessibleName(QStringLiteral("Vrix Converter"));
@@ -147,7 +146,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<BrandLockup> lockup_;
+    BrandLockup* lockup_;
     qreal scale_ = 1.0;
 };
 

@@ -116,6 +116,13 @@ private slots:
         QVERIFY(w.shows(w.window.dropZone()));
     }
 
+    void theWindowIsTheOnlyWindowShown() {
+        Window w;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget != &w.window)
+                QVERIFY2(!widget->isVisible(), widget->metaObject()->className());
+    }
+
     void droppedFilesJoinTheList() {
         Window w;
         const QString first = makePicture(w.t.dir, QStringLiteral("uno.png"));
