@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegion>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -210,18 +211,36 @@ void saveScreenshot(QWidget* window, const QString& outputFile) {
 
     // Open menus are windows of their own: take the screen area that holds the window and them.
     QRect area = window->frameGeometry();
+    QRegion covered(area);
     bool popups = false;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->isVisible() && widget->windowType() == Qt::Popup) {
             area |= widget->frameGeometry();
+            covered += widget->frameGeometry();
             popups = true;
         }
     }
     QPixmap shot;
     QScreen* screen = window->screen();
-    if (popups && screen != nullptr &&
+    // Only the part on the screen has pixels: a popup reaching past an edge would otherwise
+    // add a black band.
+    if (screen != nullptr)
+        area &= screen->geometry();
+    if (popups && screen != nullptr && !area.isEmpty() &&
         QGuiApplication::platformName() != QLatin1String("offscreen"))
         shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (!shot.isNull()) {
+        // Where a popup reaches past the window, the rest of that strip is bare screen (black
+        // under a virtual server): leave it transparent.
+        QImage image = shot.toImage().convertToFormat(QImage::Format_ARGB32);
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        const QRegion bare = (QRegion(area) - covered).translated(-area.topLeft());
+        for (const QRect& rect : bare)
+            painter.fillRect(rect, Qt::transparent);
+        painter.end();
+        shot = QPixmap::fromImage(image);
+    }
     if (shot.isNull())
         shot = window->grab();
     if (!shot.save(outputFile, "PNG"))
