@@ -5,9 +5,13 @@
 //   pdf_bench scan <out.pdf> <photo.jpg>...   a document with one A4 page per photo, JPEG bytes
 //                                             embedded unchanged
 //   pdf_bench shrink <pdf> <limitKB> [grey] [out.pdf]   the lighter PDF within the limit
+//
+// shrink runs libvips with one worker per encode, as the application does (VIPS_CONCURRENCY
+// overrides it).
 
 #include "engine/pdf_to_images.h"
 #include "engine/searchable_pdf.h"
+#include "platform/image/image.h"
 #include "platform/pdfwrite/pdf_writer.h"
 
 #include <chrono>
@@ -106,6 +110,10 @@ int scan(int argc, char** argv) {
 }
 
 int shrink(int argc, char** argv) {
+    vrix::initializeImaging();
+    if (!std::getenv("VIPS_CONCURRENCY")) {
+        vips_concurrency_set(1);
+    }
     const fs::path source = argv[2];
     const long long limit = std::atoll(argv[3]) * 1024;
     vrix::ImageOptions options;
@@ -115,18 +123,22 @@ int shrink(int argc, char** argv) {
     const std::string pdf = vrix::SearchablePDF::compress(source, limit, options, &trace);
     const double elapsed = seconds(start);
     for (const auto& step : trace.steps) {
-        std::printf("  %3d dpi q%.2f: images %.3f MB, pdf %s\n", step.dpi, step.quality,
-                    step.jpegBytes / 1e6,
+        std::printf("  %3d dpi q%.2f: images %s%lld bytes, pdf %s\n", step.dpi, step.quality,
+                    step.gaveUp ? "over the limit at " : "", step.jpegBytes,
                     step.pdfBytes < 0 ? "not built"
                                       : (std::to_string(step.pdfBytes / 1e3) + " kB").c_str());
     }
-    std::printf(
-        "shrink: %.2f MB -> %.3f MB (limit %.3f MB) in %.3f s (cpu %.3f s), %s, peak %ld MB\n",
-        fs::file_size(source) / 1e6, pdf.size() / 1e6, limit / 1e6, elapsed, cpuSeconds(),
-        trace.keptSource  ? "source kept"
-        : trace.quickPath ? "quick path"
-                          : "rebuilt",
-        peakMegabytes());
+    std::printf("  seconds: text %.3f, pages %.3f, PDFs built %.3f\n", trace.seconds.text,
+                trace.seconds.pages, trace.seconds.build);
+    using Kept = vrix::SearchablePDF::Trace::Kept;
+    std::printf("shrink: %.2f MB -> %.3f MB (limit %.3f MB) in %.3f s (cpu %.3f s), %s, "
+                "%d threads, peak %ld MB\n",
+                fs::file_size(source) / 1e6, pdf.size() / 1e6, limit / 1e6, elapsed, cpuSeconds(),
+                trace.kept == Kept::source          ? "source kept"
+                : trace.kept == Kept::resavedSource ? "re-saved source kept"
+                : trace.quickPath                   ? "quick path"
+                                                    : "rebuilt",
+                trace.threads, peakMegabytes());
     if (argc > 5) {
         std::ofstream(argv[5], std::ios::binary)
             .write(pdf.data(), static_cast<std::streamsize>(pdf.size()));

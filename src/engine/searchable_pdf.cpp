@@ -2,18 +2,26 @@
 
 #include "engine/conversion_error.h"
 #include "engine/image_pipeline.h"
+#include "engine/page_workers.h"
 #include "engine/pdf_to_images.h"
-#include "platform/pdf/page_image.h"
+#include "engine/spill_file.h"
+#include "platform/pdf/page_renderer.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_rewrite.h"
-#include "platform/pdfwrite/pdf_writer.h"
+#include "platform/pdf/streamed_pdf.h"
 #include "platform/text/text_frame_setter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
 #include <fstream>
-#include <future>
+#include <mutex>
+#include <numeric>
 #include <optional>
 
 namespace vrix::SearchablePDF {
@@ -65,6 +73,42 @@ std::vector<Line> pageLines(const pdf::PdfDocument& document, int index) {
     return lines;
 }
 
+// Lines as bytes for the spill file: per line its four numbers, the text's length, the text.
+void putBytes(std::string& out, const void* value, std::size_t size) {
+    out.append(static_cast<const char*>(value), size);
+}
+
+std::string serializeLines(const std::vector<Line>& lines) {
+    std::string out;
+    for (const auto& line : lines) {
+        const double numbers[] = {line.x, line.y, line.width, line.height};
+        const auto length = static_cast<std::uint64_t>(line.text.size());
+        putBytes(out, numbers, sizeof numbers);
+        putBytes(out, &length, sizeof length);
+        out += line.text;
+    }
+    return out;
+}
+
+std::vector<Line> deserializeLines(std::string_view bytes) {
+    std::vector<Line> lines;
+    constexpr std::size_t fixed = 4 * sizeof(double) + sizeof(std::uint64_t);
+    while (bytes.size() >= fixed) {
+        double numbers[4];
+        std::uint64_t length = 0;
+        std::memcpy(numbers, bytes.data(), sizeof numbers);
+        std::memcpy(&length, bytes.data() + sizeof numbers, sizeof length);
+        bytes.remove_prefix(fixed);
+        if (length > bytes.size()) {
+            break;
+        }
+        lines.push_back(
+            {std::string(bytes.substr(0, length)), numbers[0], numbers[1], numbers[2], numbers[3]});
+        bytes.remove_prefix(length);
+    }
+    return lines;
+}
+
 std::string encodeJpeg(const Image& image, double quality) {
     const auto type = imageType(OutputFormat::jpeg);
     if (!type) {
@@ -82,24 +126,376 @@ std::string encodeJpeg(const Image& image, double quality) {
     }
 }
 
-struct RenderedPage {
+// The first error of pages made by several threads. Each thread goes through its share of a
+// pass in the pass's order and stops at a position after the earliest one that failed, so the
+// error kept is the one of the earliest failing page, as when the pages are made one at a time.
+class FirstError {
+public:
+    void record(int position) {
+        std::lock_guard lock(mutex_);
+        if (position < position_.load()) {
+            position_ = position;
+            error_ = std::current_exception();
+        }
+    }
+    bool before(int position) const { return position_.load() < position; }
+    void rethrow() const {
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::atomic<int> position_{INT_MAX};
+    std::exception_ptr error_;
+};
+
+// Makes lane `lane`'s share of a pass over the pages: the pages at positions lane, lane + lanes,
+// lane + 2 lanes, ... of `order`, with make(page), recording errors. Stops early once stop()
+// holds or an earlier position has failed.
+template <class Make, class Stop>
+void lanePages(int lane, int lanes, const std::vector<int>& order, FirstError& error, Stop stop,
+               Make make) {
+    const auto count = static_cast<int>(order.size());
+    for (int position = lane; position < count; position += lanes) {
+        if (stop() || error.before(position)) {
+            return;
+        }
+        try {
+            make(order[static_cast<std::size_t>(position)]);
+        } catch (...) {
+            error.record(position);
+        }
+    }
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Draws lines already known to be drawn by drawInvisibleText (see keepDrawnLines): the same
+// text, font and placement, without measuring each line a second time.
+void drawKeptLines(const std::vector<Line>& lines, cairo_t* context, double pageHeight) {
+    for (const auto& line : lines) {
+        const Font font{invisibleTextFamily, std::max(0.82 * line.height, 1.0), false, false};
+        drawTextLine(context, line.text, font, Color{}, line.x,
+                     pageHeight - (line.y + 0.18 * line.height), line.width);
+    }
+}
+
+// The lines that drawInvisibleText draws: wider and taller than 1 pt, with a measured width.
+std::vector<Line> keepDrawnLines(std::vector<Line> lines) {
+    std::erase_if(lines, [](const Line& line) {
+        if (!(line.width > 1 && line.height > 1)) {
+            return true;
+        }
+        const Font font{invisibleTextFamily, std::max(0.82 * line.height, 1.0), false, false};
+        return !(measureTextLine(line.text, font).width > 0);
+    });
+    return lines;
+}
+
+// One page of makePDF: its image over the whole page, its text above.
+template <class DrawText>
+void drawPage(pdf::ImagePdfWriter& writer, const Page& page, DrawText drawText) {
+    // A page needs some area even when its source's crop box had none.
+    const double width = std::max(page.width, 1.0);
+    const double height = std::max(page.height, 1.0);
+    if (!writer.beginPage(width, height)) {
+        throw ConversionError::cannotWrite();
+    }
+    // Bytes that are not a JPEG leave the page without an image.
+    writer.drawJpegPage(page.jpeg);
+    drawText(page.lines, writer.context(), height);
+    writer.endPage();
+}
+
+// A PDF built by the ladder, kept in a temporary file until it is returned or dropped.
+struct BuiltPdf {
+    std::unique_ptr<SpillFile> file;
+    long long size = 0;
+    std::string bytes() const { return file->read({0, size}); }
+};
+
+struct PageInfo {
     bool present = false;
     double width = 0; // points, as displayed
     double height = 0;
-    std::optional<Image> image;
+    double seconds = 0; // spent making it
 };
 
-// One page over white at dpi, grey when asked. A missing page is not present; a page that cannot
-// be drawn, or is too large to hold as a bitmap, ends the conversion.
-RenderedPage renderPage(const pdf::PdfDocument& document, int index, int dpi, bool grayscale) {
-    RenderedPage page;
-    const auto size = document.hasPage(index) ? document.displaySize(index) : std::nullopt;
-    if (!size) {
-        return page;
+// The page images of one rung, in a temporary file of their own.
+struct RungImages {
+    std::vector<PageInfo> pages;
+    std::vector<std::vector<SpillFile::Span>> jpegs; // per quality, per page
+    std::vector<long long> totals;                   // per quality: bytes of its JPEGs
+    std::vector<char> live;                          // per quality: still being encoded
+    SpillFile spill;
+};
+
+// The smallest PDF built so far that did not fit. The first one, whose page images alone are over
+// the limit, is built only when something must be compared with its size: until then it is its
+// rung's page images. A PDF holds each page's JPEG bytes unchanged, so it is never smaller than
+// their total.
+struct Candidate {
+    std::optional<BuiltPdf> pdf;
+    std::shared_ptr<const RungImages> images; // while not built
+    std::size_t quality = 0;
+    long long jpegBytes = 0;
+    std::size_t step = 0; // its entry in the trace
+};
+
+// The full path of compress: the ladder over the page images, made a rung at a time by the page
+// workers, and the text of every page once a PDF is to be built.
+class Ladder {
+public:
+    Ladder(const std::filesystem::path& source, std::unique_ptr<pdf::PdfDocument> document,
+           long long limit, const ImageOptions& options, Trace* trace)
+        : source_(source), document_(std::move(document)), limit_(limit), options_(options),
+          trace_(trace), pageCount_(document_->pageCount()), lanes_(PageWorkers::shared().size()) {
+        renderers_.resize(static_cast<std::size_t>(lanes_));
+        pageOrder_.resize(static_cast<std::size_t>(pageCount_));
+        std::iota(pageOrder_.begin(), pageOrder_.end(), 0);
+        order_ = pageOrder_;
+        if (trace_) {
+            trace_->threads = std::min(lanes_, pageCount_);
+        }
     }
-    page.present = true;
-    page.width = size->first;
-    page.height = size->second;
+
+    // The bytes to return: the first PDF in ladder order that fits, else the smallest of the
+    // candidate, the re-saved source and the source's own bytes.
+    std::string run(std::optional<std::uintmax_t> sourceSize);
+
+private:
+    // The work of one rung, shared by its threads.
+    struct RungWork {
+        const Rung* rung = nullptr;
+        bool hadCandidate = false;
+        RungImages* images = nullptr;
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+        FirstError error;
+    };
+
+    void collectText();
+    void orderByWeight(const RungImages& first);
+    void makeRung(RungWork& work);
+    void makePage(RungWork& work, pdf::PageRenderer& renderer, pdf::PagePixels& pixels, int index);
+    BuiltPdf build(const RungImages& images, std::size_t quality);
+    void ensureBuilt(Candidate& candidate);
+    std::string answer(Candidate& candidate, std::optional<std::uintmax_t> sourceSize);
+
+    const std::filesystem::path& source_;
+    std::unique_ptr<pdf::PdfDocument> document_;
+    long long limit_;
+    const ImageOptions& options_;
+    Trace* trace_;
+    int pageCount_;
+    // The pages are split into lanes, one per page worker: lane k makes pages k, k + lanes,
+    // k + 2 lanes, ... at every pass, always on the same worker.
+    int lanes_;
+    // One renderer per lane, kept from rung to rung: poppler draws one page of a document at a
+    // time.
+    std::vector<std::unique_ptr<pdf::PageRenderer>> renderers_;
+    // The pages in page order, and in the order a rung makes them: page order for the first,
+    // then the pages that gave the most image bytes for their time in the first rung first, so
+    // that a rung over the limit is over it, and given up, as early as possible.
+    std::vector<int> pageOrder_;
+    std::vector<int> order_;
+    // The drawn lines of every page, in a temporary file: collected when the first PDF is built.
+    bool textCollected_ = false;
+    SpillFile textSpill_;
+    std::vector<SpillFile::Span> textSpans_;
+};
+
+std::string Ladder::run(std::optional<std::uintmax_t> sourceSize) {
+    std::optional<Candidate> candidate;
+    for (const Rung& rung : ladder()) {
+        const std::size_t qualities = rung.qualities.size();
+        auto images = std::make_shared<RungImages>();
+        images->pages.resize(static_cast<std::size_t>(pageCount_));
+        images->jpegs.assign(qualities, std::vector<SpillFile::Span>(images->pages.size()));
+        images->totals.assign(qualities, 0);
+        images->live.assign(qualities, 1);
+        RungWork work;
+        work.rung = &rung;
+        work.hadCandidate = candidate.has_value();
+        work.images = images.get();
+        auto start = std::chrono::steady_clock::now();
+        makeRung(work);
+        if (trace_) {
+            trace_->seconds.pages += secondsSince(start);
+        }
+        if (&rung == &ladder().front()) {
+            orderByWeight(*images);
+        }
+
+        const bool anyPage = std::any_of(images->pages.begin(), images->pages.end(),
+                                         [](const PageInfo& page) { return page.present; });
+        for (std::size_t q = 0; q < qualities && anyPage; ++q) {
+            const long long jpegBytes = images->totals[q];
+            const bool live = images->live[q];
+            // A quality given up was over the limit with a candidate in hand (an earlier rung's,
+            // or this rung's first quality, which is always built when there is none): the
+            // Part passes it over, and its remaining pages could only have added to the total.
+            if (!live || (jpegBytes > limit_ && candidate)) {
+                if (trace_) {
+                    trace_->steps.push_back({rung.dpi, rung.qualities[q], jpegBytes, -1, !live});
+                }
+                continue;
+            }
+            if (!candidate && jpegBytes > limit_) {
+                // It cannot fit: it is the candidate, built when its size is needed.
+                candidate = Candidate{std::nullopt, images, q, jpegBytes,
+                                      trace_ ? trace_->steps.size() : 0};
+                if (trace_) {
+                    trace_->steps.push_back({rung.dpi, rung.qualities[q], jpegBytes, -1});
+                }
+                continue;
+            }
+            start = std::chrono::steady_clock::now();
+            BuiltPdf pdf = build(*images, q);
+            if (trace_) {
+                trace_->seconds.build += secondsSince(start);
+                trace_->steps.push_back({rung.dpi, rung.qualities[q], jpegBytes, pdf.size});
+            }
+            if (pdf.size <= limit_) {
+                return pdf.bytes();
+            }
+            // A candidate not built yet is at least its images' total: below that, this PDF is
+            // the smaller without building it.
+            bool smaller = !candidate;
+            if (candidate && !candidate->pdf && pdf.size < candidate->jpegBytes) {
+                smaller = true;
+            } else if (candidate) {
+                ensureBuilt(*candidate);
+                smaller = pdf.size < candidate->pdf->size;
+            }
+            if (smaller) {
+                candidate.emplace();
+                candidate->pdf = std::move(pdf);
+            }
+        }
+    }
+    // The page work is over: its documents go before the source is re-saved.
+    renderers_.clear();
+    if (!candidate) {
+        throw ConversionError::cannotWrite(); // no PDF was ever built
+    }
+    return answer(*candidate, sourceSize);
+}
+
+void Ladder::collectText() {
+    // Rotation is read once, from the document already open (poppler's GLib interface does not
+    // report it, so each document asked would open the file a second time).
+    std::vector<int> rotations(static_cast<std::size_t>(pageCount_));
+    for (int index = 0; index < pageCount_; ++index) {
+        rotations[static_cast<std::size_t>(index)] = document_->rotation(index);
+    }
+    textSpans_.resize(static_cast<std::size_t>(pageCount_));
+    // One document per lane; lane 0 uses the one already open. A lane whose document does not
+    // open leaves its pages to this thread.
+    FirstError error;
+    const auto never = [] { return false; };
+    const auto collect = [&](const pdf::PdfDocument& document, int index) {
+        std::vector<Line> lines;
+        if (rotations[static_cast<std::size_t>(index)] % 360 == 0) {
+            lines = keepDrawnLines(pageLines(document, index));
+        }
+        // Each page is made by one lane: its entry has one writer.
+        textSpans_[static_cast<std::size_t>(index)] = textSpill_.append(serializeLines(lines));
+    };
+    std::vector<char> opened(static_cast<std::size_t>(lanes_), 1);
+    PageWorkers::shared().run([&](int lane) {
+        std::unique_ptr<pdf::PdfDocument> own;
+        const pdf::PdfDocument* document = document_.get();
+        if (lane > 0) {
+            try {
+                pdf::OpenError ignored;
+                own = pdf::PdfDocument::open(source_, ignored);
+            } catch (...) {
+            }
+            if (!own) {
+                opened[static_cast<std::size_t>(lane)] = 0;
+                return;
+            }
+            document = own.get();
+        }
+        lanePages(lane, lanes_, pageOrder_, error, never,
+                  [&](int index) { collect(*document, index); });
+    });
+    for (int lane = 1; lane < lanes_; ++lane) {
+        if (!opened[static_cast<std::size_t>(lane)]) {
+            lanePages(lane, lanes_, pageOrder_, error, never,
+                      [&](int index) { collect(*document_, index); });
+        }
+    }
+    error.rethrow();
+}
+
+void Ladder::orderByWeight(const RungImages& first) {
+    // The first rung's first quality is never given up, so every page present has its image.
+    const auto weight = [&](int index) {
+        const auto page = static_cast<std::size_t>(index);
+        const PageInfo& info = first.pages[page];
+        return info.present
+                   ? static_cast<double>(first.jpegs[0][page].length) / std::max(info.seconds, 1e-4)
+                   : -1.0;
+    };
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](int a, int b) { return weight(a) > weight(b); });
+}
+
+void Ladder::makeRung(RungWork& work) {
+    const auto stop = [&] { return work.stop.load(); };
+    const auto makeLane = [&](int lane, pdf::PageRenderer& renderer, pdf::PagePixels& pixels) {
+        lanePages(lane, lanes_, order_, work.error, stop,
+                  [&](int index) { makePage(work, renderer, pixels, index); });
+    };
+    std::vector<char> served(static_cast<std::size_t>(lanes_), 1);
+    PageWorkers::shared().run([&](int lane) {
+        auto& renderer = renderers_[static_cast<std::size_t>(lane)];
+        if (!renderer) {
+            try {
+                renderer = pdf::PageRenderer::open(source_);
+            } catch (...) {
+            }
+        }
+        if (!renderer) {
+            served[static_cast<std::size_t>(lane)] = 0;
+            return;
+        }
+        makeLane(lane, *renderer, PageWorkers::shared().pixels(lane));
+    });
+    // A lane whose document did not open is made here, with a document of this thread's own.
+    std::unique_ptr<pdf::PageRenderer> fallback;
+    pdf::PagePixels fallbackPixels;
+    for (int lane = 0; lane < lanes_; ++lane) {
+        if (served[static_cast<std::size_t>(lane)]) {
+            continue;
+        }
+        if (!fallback) {
+            fallback = pdf::PageRenderer::open(source_);
+            if (!fallback) {
+                throw ConversionError::cannotRead();
+            }
+        }
+        makeLane(lane, *fallback, fallbackPixels);
+    }
+    work.error.rethrow();
+}
+
+void Ladder::makePage(RungWork& work, pdf::PageRenderer& renderer, pdf::PagePixels& pixels,
+                      int index) {
+    const auto began = std::chrono::steady_clock::now();
+    RungImages& images = *work.images;
+    const auto page = static_cast<std::size_t>(index);
+    const auto size = renderer.displaySize(index);
+    if (!size) {
+        return; // a missing page is left out of this rung
+    }
+    const int dpi = work.rung->dpi;
     const double scale = dpi / 72.0;
     const double width = std::max(1.0, std::ceil(size->first * scale));
     const double height = std::max(1.0, std::ceil(size->second * scale));
@@ -108,21 +504,163 @@ RenderedPage renderPage(const pdf::PdfDocument& document, int index, int dpi, bo
                                static_cast<long long>(std::min(height, 1e12)))) {
         throw ConversionError::cannotWrite();
     }
-    auto bitmap = document.render(index, scale, static_cast<int>(width), static_cast<int>(height));
-    if (!bitmap) {
+    std::optional<Image> image = renderer.renderImage(index, scale, static_cast<int>(width),
+                                                      static_cast<int>(height), pixels);
+    if (!image) {
         throw ConversionError::cannotWrite();
     }
-    page.image = pdf::pageImage(std::move(*bitmap));
-    if (!page.image) {
-        throw ConversionError::cannotWrite();
-    }
-    if (grayscale) {
-        if (auto grey =
-                redrawOverBackground(*page.image, BackgroundColor::white, BitmapSpace::gray)) {
-            page.image = std::move(grey);
+    if (options_.grayscale) {
+        if (auto grey = redrawOverBackground(*image, BackgroundColor::white, BitmapSpace::gray)) {
+            image = std::move(grey);
         }
     }
-    return page;
+    {
+        std::lock_guard lock(work.mutex);
+        images.pages[page] = {true, size->first, size->second};
+    }
+    const std::size_t qualities = work.rung->qualities.size();
+    for (std::size_t q = 0; q < qualities; ++q) {
+        {
+            std::lock_guard lock(work.mutex);
+            if (!images.live[q]) {
+                continue;
+            }
+        }
+        const SpillFile::Span span =
+            images.spill.append(encodeJpeg(*image, work.rung->qualities[q]));
+        std::lock_guard lock(work.mutex);
+        images.jpegs[q][page] = span;
+        images.totals[q] += span.length;
+        // Over the limit, this quality will be passed over: there is a candidate already, or
+        // this rung's first quality (which has every page this one has) will have become it.
+        if (images.totals[q] > limit_ && (work.hadCandidate || q > 0)) {
+            images.live[q] = 0;
+            if (std::none_of(images.live.begin(), images.live.end(), [](char l) { return l; })) {
+                work.stop = true; // nothing of this rung can be built: the rung is over
+            }
+        }
+    }
+    std::lock_guard lock(work.mutex);
+    images.pages[page].seconds = secondsSince(began);
+}
+
+BuiltPdf Ladder::build(const RungImages& images, std::size_t quality) {
+    if (!textCollected_) {
+        const auto start = std::chrono::steady_clock::now();
+        collectText();
+        textCollected_ = true;
+        if (trace_) {
+            trace_->seconds.text = secondsSince(start);
+        }
+    }
+    // cairo's bytes go to one temporary file in large pieces, and qpdf streams them from there
+    // into another, which is the PDF.
+    SpillFile drawn;
+    std::string buffer;
+    constexpr std::size_t chunk = 1 << 20;
+    pdf::ImagePdfWriter writer([&](std::string_view bytes) {
+        buffer.append(bytes);
+        if (buffer.size() >= chunk) {
+            drawn.append(buffer);
+            buffer.clear();
+        }
+        return true;
+    });
+    if (!writer.ok()) {
+        throw ConversionError::cannotWrite();
+    }
+    for (int index = 0; index < pageCount_; ++index) {
+        const auto page = static_cast<std::size_t>(index);
+        const auto& info = images.pages[page];
+        if (!info.present) {
+            continue;
+        }
+        drawPage(writer,
+                 Page{images.spill.read(images.jpegs[quality][page]), info.width, info.height,
+                      deserializeLines(textSpill_.read(textSpans_[page]))},
+                 drawKeptLines);
+    }
+    if (!writer.finish()) {
+        throw ConversionError::cannotWrite();
+    }
+    drawn.append(buffer);
+
+    BuiltPdf pdf{std::make_unique<SpillFile>(), 0};
+    std::FILE* in = drawn.openStream("rb");
+    std::FILE* out = pdf.file->openStream("wb");
+    const bool written = pdf::makeTextInvisible(in, out);
+    const bool inClosed = !in || std::fclose(in) == 0;
+    const bool outClosed = !out || std::fclose(out) == 0;
+    pdf.size = pdf.file->size();
+    if (!written || !inClosed || !outClosed || pdf.size <= 0) {
+        throw ConversionError::cannotWrite();
+    }
+    return pdf;
+}
+
+void Ladder::ensureBuilt(Candidate& candidate) {
+    if (candidate.pdf) {
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    candidate.pdf = build(*candidate.images, candidate.quality);
+    candidate.images.reset();
+    if (trace_) {
+        trace_->seconds.build += secondsSince(start);
+        trace_->steps[candidate.step].pdfBytes = candidate.pdf->size;
+    }
+}
+
+std::string Ladder::answer(Candidate& candidate, std::optional<std::uintmax_t> sourceSize) {
+    // Nothing fitted. A "lighter" PDF is never heavier than the file the user gave: the answer
+    // is the smallest of the candidate, the source re-saved without its attributes and the
+    // source's own bytes, in that order on a tie. Only the answer is read into memory.
+    SpillFile resaved;
+    long long resavedSize = -1;
+    if (std::FILE* out = resaved.openStream("wb")) {
+        const bool written = pdf::resaveWithoutAttributes(source_, out);
+        if (std::fclose(out) == 0 && written) {
+            resavedSize = resaved.size();
+        }
+    }
+    struct Other {
+        Trace::Kept kind;
+        long long size;
+    };
+    std::vector<Other> others;
+    if (resavedSize > 0) {
+        others.push_back({Trace::Kept::resavedSource, resavedSize});
+    }
+    if (sourceSize) {
+        others.push_back({Trace::Kept::source, static_cast<long long>(*sourceSize)});
+    }
+    std::stable_sort(others.begin(), others.end(),
+                     [](const Other& a, const Other& b) { return a.size < b.size; });
+    // Strictly smaller than the candidate? One not built yet is at least its images' total, so it
+    // is built only when that total does not decide.
+    const auto beatsCandidate = [&](long long size) {
+        if (!candidate.pdf && size < candidate.jpegBytes) {
+            return true;
+        }
+        ensureBuilt(candidate);
+        return size < candidate.pdf->size;
+    };
+    for (const Other& other : others) {
+        if (!beatsCandidate(other.size)) {
+            break;
+        }
+        std::optional<std::string> bytes = other.kind == Trace::Kept::resavedSource
+                                               ? std::optional(resaved.read({0, other.size}))
+                                               : readWholeFile(source_);
+        if (bytes && static_cast<long long>(bytes->size()) <= other.size) {
+            if (trace_) {
+                trace_->kept = other.kind;
+            }
+            return std::move(*bytes);
+        }
+    }
+    ensureBuilt(candidate);
+    return candidate.pdf->bytes();
 }
 
 std::optional<std::string> quickPath(const std::filesystem::path& source, long long limit) {
@@ -148,8 +686,7 @@ const std::vector<Rung>& ladder() {
 
 std::string compress(const std::filesystem::path& source, long long limit,
                      const ImageOptions& options, Trace* trace) {
-    const auto document = openSource(source);
-    const int pageCount = document->pageCount();
+    auto document = openSource(source);
 
     std::error_code ec;
     const auto fileSize = std::filesystem::file_size(source, ec);
@@ -163,102 +700,25 @@ std::string compress(const std::filesystem::path& source, long long limit,
         }
     }
 
-    std::vector<std::vector<Line>> text(pageCount);
-    for (int index = 0; index < pageCount; ++index) {
-        text[index] = pageLines(*document, index);
-    }
-
-    std::optional<std::string> candidate;
-    for (const Rung& rung : ladder()) {
-        // Each page is rendered once per rung and encoded once per quality. The next page
-        // renders on a second thread while this one is encoded, so at most two page bitmaps
-        // are alive; only that thread touches the document, one page at a time.
-        auto renderAsync = [&](int index) {
-            return std::async(std::launch::async, [&document, index, &rung, &options] {
-                return renderPage(*document, index, rung.dpi, options.grayscale);
-            });
-        };
-        std::vector<std::vector<Page>> lists(rung.qualities.size());
-        std::future<RenderedPage> next = renderAsync(0);
-        for (int index = 0; index < pageCount; ++index) {
-            RenderedPage page = next.get();
-            if (index + 1 < pageCount) {
-                next = renderAsync(index + 1);
-            }
-            if (!page.present) {
-                continue;
-            }
-            for (std::size_t q = 0; q < rung.qualities.size(); ++q) {
-                lists[q].push_back({encodeJpeg(*page.image, rung.qualities[q]), page.width,
-                                    page.height, text[index]});
-            }
-        }
-        for (std::size_t q = 0; q < lists.size(); ++q) {
-            const auto& pages = lists[q];
-            if (pages.empty()) {
-                continue;
-            }
-            long long jpegBytes = 0;
-            for (const auto& page : pages) {
-                jpegBytes += static_cast<long long>(page.jpeg.size());
-            }
-            if (jpegBytes > limit && candidate) {
-                if (trace) {
-                    trace->steps.push_back({rung.dpi, rung.qualities[q], jpegBytes, -1});
-                }
-                continue;
-            }
-            std::string pdf = makePDF(pages);
-            const auto pdfBytes = static_cast<long long>(pdf.size());
-            if (trace) {
-                trace->steps.push_back({rung.dpi, rung.qualities[q], jpegBytes, pdfBytes});
-            }
-            if (pdfBytes <= limit) {
-                return pdf;
-            }
-            if (!candidate || pdf.size() < candidate->size()) {
-                candidate = std::move(pdf);
-            }
-        }
-    }
-    if (!candidate) {
-        throw ConversionError::cannotWrite();
-    }
-    // Nothing fitted. Page images that came out larger than the document they replace would
-    // make the "lighter" PDF heavier: the re-saved source is the smaller answer then.
-    if (!ec && candidate->size() > fileSize) {
-        if (auto resaved = quickPath(source, LLONG_MAX);
-            resaved && resaved->size() < candidate->size()) {
-            if (trace) {
-                trace->keptSource = true;
-            }
-            return std::move(*resaved);
-        }
-    }
-    return std::move(*candidate);
+    return Ladder(source, std::move(document), limit, options, trace)
+        .run(ec ? std::nullopt : std::optional<std::uintmax_t>(fileSize));
 }
 
 std::string makePDF(const std::vector<Page>& pages) {
-    PdfWriter writer;
+    std::string drawn;
+    pdf::ImagePdfWriter writer([&drawn](std::string_view bytes) {
+        drawn.append(bytes);
+        return true;
+    });
     if (!writer.ok()) {
         throw ConversionError::cannotWrite();
     }
     const std::vector<Page> a4{{{}, a4Width, a4Height, {}}};
     for (const auto& page : pages.empty() ? a4 : pages) {
-        // A page needs some area even when its source's crop box had none.
-        const double width = std::max(page.width, 1.0);
-        const double height = std::max(page.height, 1.0);
-        if (!writer.beginPage(width, height)) {
-            throw ConversionError::cannotWrite();
-        }
-        // Bytes that are not a JPEG leave the page without an image.
-        writer.drawJpeg(page.jpeg, Rect{0, 0, width, height});
-        drawInvisibleText(page.lines, writer.context(), height);
-        writer.endPage();
+        drawPage(writer, page, drawInvisibleText);
     }
-    auto document = writer.finish();
     // Every text object of the document is the invisible layer: set render mode 3 on all.
-    auto bytes = document ? pdf::makeTextInvisible(*document) : std::nullopt;
+    auto bytes = writer.finish() ? pdf::makeTextInvisible(drawn) : std::nullopt;
     if (!bytes) {
         throw ConversionError::cannotWrite();
     }

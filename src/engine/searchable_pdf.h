@@ -44,18 +44,33 @@ struct Trace {
     struct Step {
         int dpi;
         double quality;
-        long long jpegBytes; // the page images' total
-        long long pdfBytes;  // -1 when passed over without building
+        long long jpegBytes; // the page images' total; when given up, the total when it was
+        long long pdfBytes;  // -1 when no PDF was built of it (passed over, or a candidate that
+                             // never had to be built: its images alone outweighed the answer)
+        bool gaveUp = false; // given up before all its pages were encoded: already over the limit
     };
+    // What was returned instead of the candidate when nothing fitted.
+    enum class Kept { none, resavedSource, source };
     bool quickPath = false;
-    bool keptSource = false; // nothing fitted and the page images outweighed the source
+    Kept kept = Kept::none;
+    int threads = 0; // pages of a rung made at once, at most
+    struct Seconds {
+        double text = 0;  // collecting the text of every page
+        double pages = 0; // rendering and encoding the rungs' pages
+        double build = 0; // building PDFs
+    } seconds;
     std::vector<Step> steps; // every quality of every rung reached on the full path, in order
 };
 
 // The bytes of the output PDF. limit is in bytes (LLONG_MAX for no limit); of the options only
-// grayscale is used. When no PDF fits, the smallest one built is returned, unless the re-saved
-// source is smaller than that. Throws
-// ConversionError cannotRead, locked, formatUnavailable or cannotWrite.
+// grayscale is used. When no PDF fits, the answer is the smallest of the smallest PDF built, the
+// source re-saved without its attributes and the source's own bytes: never more than the user
+// gave. Pages of a rung are made by the process's page workers, each with a document of its own
+// (see page_workers.h); page images, text and PDFs wait in temporary files, not in memory, so
+// memory does not grow with the page count. A rung is given up as soon as every quality of it
+// is over the limit with a candidate in hand, and the first PDF, when its images alone are over
+// the limit, is built only if its size is ever needed. Throws ConversionError cannotRead, locked,
+// formatUnavailable or cannotWrite (also when no temporary file can be made).
 std::string compress(const std::filesystem::path& source, long long limit,
                      const ImageOptions& options, Trace* trace = nullptr);
 
