@@ -115,6 +115,11 @@ int batch(const QString& photos, int count, OutputFormat format, const QList<int
         harness.model.addFiles(copies);
         while (harness.model.isIntakeRunning())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Let the list's thumbnails finish first: they share the cores with the batch.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 4000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         ConversionSettings settings = harness.model.settings();
         settings.format = format;
         settings.behavior.maxConcurrent = window;
