@@ -5,10 +5,7 @@
 //             speed-up over a window of one.
 // usage: app_core_bench intake [files=10000]
 //        app_core_bench batch <photo folder> [count=64] [format=jpeg] [windows=1,4,8]
-#include "app/app_model.h"
-#include "app/desktop_services.h"
-#include "app/folder_access.h"
-#include "app/folder_panel.h"
+#include "app/detached_model.h"
 #include "model/enum_table.h"
 
 #include <QCoreApplication>
@@ -25,29 +22,7 @@ using namespace vrix;
 
 namespace {
 
-class QuietDesktop : public DesktopServices {
-public:
-    void setBadge(std::optional<int>) override {}
-    void revealInFileManager(const QList<QString>&) override {}
-    void openWithDefaultApplication(const QString&) override {}
-    void playSound(SystemSound) override {}
-    bool isApplicationActive() const override { return true; }
-    void requestAttention() override {}
-};
-
-class CancellingPanel : public FolderPanel {
-public:
-    QStringList run(const FolderPanelRequest&) override { return {}; }
-};
-
-struct Harness {
-    QTemporaryDir storeFolder;
-    QSettings store{storeFolder.filePath(QStringLiteral("store.ini")), QSettings::IniFormat};
-    QuietDesktop desktop;
-    CancellingPanel panel;
-    FolderAccess access{store, &panel};
-    AppModel model{store, desktop, access, panel};
-};
+using Harness = DetachedModel;
 
 // The longest gap between two turns of the event loop while `done` is false.
 struct StallProbe {

@@ -9,10 +9,7 @@
 // from top to bottom, repainting each step. Prints the longest and 99th-percentile gaps, the
 // time to the last row and to the last thumbnail, and the slowest scroll step.
 // Run it under QT_QPA_PLATFORM=offscreen (or a virtual X server).
-#include "app/app_model.h"
-#include "app/desktop_services.h"
-#include "app/folder_access.h"
-#include "app/folder_panel.h"
+#include "app/detached_model.h"
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
 
@@ -34,21 +31,6 @@
 using namespace vrix;
 
 namespace {
-
-class QuietDesktop : public DesktopServices {
-public:
-    void setBadge(std::optional<int>) override {}
-    void revealInFileManager(const QList<QString>&) override {}
-    void openWithDefaultApplication(const QString&) override {}
-    void playSound(SystemSound) override {}
-    bool isApplicationActive() const override { return true; }
-    void requestAttention() override {}
-};
-
-class CancellingPanel : public FolderPanel {
-public:
-    QStringList run(const FolderPanelRequest&) override { return {}; }
-};
 
 QByteArray pictureBytes(int seed) {
     QImage picture(96, 72, QImage::Format_RGB32);
@@ -113,11 +95,8 @@ int main(int argc, char* argv[]) {
         std::printf("made %d files in %.1f s\n", count, double(making.elapsed()) / 1000);
     }
 
-    QSettings store(home.path() + QStringLiteral("/store.ini"), QSettings::IniFormat);
-    QuietDesktop desktop;
-    CancellingPanel panel;
-    FolderAccess folders(store, &panel);
-    AppModel model(store, desktop, folders, panel);
+    DetachedModel detached;
+    AppModel& model = detached.model;
     MainWindow window(model);
     window.setFirstRunSheetsEnabled(false);
     window.resize(940, 640);

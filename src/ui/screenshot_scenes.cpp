@@ -1,9 +1,6 @@
 #include "ui/screenshot_scenes.h"
 
-#include "app/app_model.h"
-#include "app/desktop_services.h"
-#include "app/folder_access.h"
-#include "app/folder_panel.h"
+#include "app/detached_model.h"
 #include "ui/brand.h"
 #include "ui/symbols.h"
 
@@ -32,29 +29,7 @@ namespace vrix {
 
 namespace {
 
-class QuietDesktopServices : public DesktopServices {
-public:
-    void setBadge(std::optional<int>) override {}
-    void revealInFileManager(const QList<QString>&) override {}
-    void openWithDefaultApplication(const QString&) override {}
-    void playSound(SystemSound) override {}
-    bool isApplicationActive() const override { return true; }
-    void requestAttention() override {}
-};
-
-class CancellingFolderPanel : public FolderPanel {
-public:
-    QStringList run(const FolderPanelRequest&) override { return {}; }
-};
-
-struct ScreenshotWorld {
-    QTemporaryDir dir;
-    QSettings store{dir.filePath(QStringLiteral("store.ini")), QSettings::IniFormat};
-    QuietDesktopServices desktop;
-    CancellingFolderPanel panel;
-    FolderAccess folders{store, &panel};
-    AppModel model{store, desktop, folders, panel};
-};
+using ScreenshotWorld = DetachedModel;
 
 // Every model of the run lives until the run ends, so a scene's windows never outlive theirs.
 std::vector<std::unique_ptr<ScreenshotWorld>>& worlds() {
