@@ -3,7 +3,9 @@
 #include "platform/image/image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <libheif/heif.h>
 #include <memory>
 
@@ -123,7 +125,58 @@ std::unique_ptr<heif_image, ImageDeleter> yuvImage(const unsigned char* pixels, 
     return image;
 }
 
+// The rate factor x265 runs at each stored quality (in hundredths); between two rows it is
+// interpolated linearly and rounded, since x265 codes a still image at a whole quantiser step
+// anyway. A higher quality never gets a higher rate factor, so the size-limited search can
+// bisect over the quality. Measured with bench/heic_quality_bench.cpp on the seven 2560 x 1600
+// corpus photos against our JPEG at the same quality: at 0.5 and 0.95 the HEIC's luma SSIM
+// against the source is never more than 0.002 below the JPEG's, at 0.85 on six of the seven
+// (the seventh, saved at JPEG quality 70, re-encodes to JPEG almost as a copy and falls 0.0026
+// short), in files 8 to 77 % smaller. At 0.7, where five of them re-encode to JPEG almost
+// losslessly, the row follows the line between 0.5 and 0.85 rather than those copies. 1.0
+// comes within 0.0004 of JPEG's SSIM at quality 100 in files over 20 % smaller.
+struct RateFactorAnchor {
+    int quality;
+    int rateFactor;
+};
+constexpr RateFactorAnchor rateFactorAnchors[] = {
+    {1, 50}, {10, 44}, {20, 39}, {30, 35}, {50, 32}, {70, 26}, {85, 22}, {95, 16}, {100, 8},
+};
+
+// x265 settings, chosen on the same photos by the bytes each needs for the JPEG's SSIM. libheif
+// applies its own defaults after the preset (adaptive quantisation mode 1, psycho-visual
+// tuning on); parameters named "x265:..." are applied after those.
+//  - Preset "veryfast": for a still image the slower presets differ from it in little that
+//    intra coding uses. Against "ultrafast" it codes 8 x 8 blocks, hides sign bits, filters
+//    with SAO and adapts the quantisation, for files some 15 % smaller at the same SSIM at two
+//    to three times the CPU time (a 12 MP photo took 1.2 s on 8 cores shared with other work).
+//  - aq-mode 2 (variance with auto-variance): the rate factor each photo needs for the JPEG's
+//    SSIM at 0.85 spreads less from photo to photo (20.6 to 24.7, against 18.2 to 24.3), so
+//    one mapping fits them better.
+//  - deblock -2:-2: lighter deblocking keeps fine texture, some 2 % smaller at the same SSIM.
+void configureEncoder(heif_encoder* encoder, int quality) {
+    // libheif's x265 plugin runs rate factor (100 - quality) / 2.
+    check(heif_encoder_set_lossy_quality(encoder, 100 - 2 * heicRateFactor(quality)));
+    // Only x265 knows these; another HEVC encoder still encodes, untuned.
+    heif_encoder_set_parameter_string(encoder, "preset", "veryfast");
+    heif_encoder_set_parameter_string(encoder, "x265:aq-mode", "2");
+    heif_encoder_set_parameter_string(encoder, "x265:deblock", "-2:-2");
+}
+
 } // namespace
+
+int heicRateFactor(int quality) {
+    quality = std::clamp(quality, 1, 100);
+    const RateFactorAnchor* upper = std::begin(rateFactorAnchors);
+    while (upper->quality < quality)
+        ++upper;
+    if (upper == std::begin(rateFactorAnchors))
+        return upper->rateFactor;
+    const RateFactorAnchor* lower = upper - 1;
+    const double share = double(quality - lower->quality) / (upper->quality - lower->quality);
+    return static_cast<int>(
+        std::lround(lower->rateFactor + share * (upper->rateFactor - lower->rateFactor)));
+}
 
 std::string encodeHeic(const vips::VImage& image, int quality, const std::string& exif,
                        const std::string& xmp) {
@@ -133,9 +186,7 @@ std::string encodeHeic(const vips::VImage& image, int quality, const std::string
     heif_encoder* rawEncoder = nullptr;
     check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder));
     std::unique_ptr<heif_encoder, EncoderDeleter> encoder(rawEncoder);
-    check(heif_encoder_set_lossy_quality(encoder.get(), std::clamp(quality, 1, 100)));
-    // Several times faster than x265's default at the same quality; the files are no larger.
-    heif_encoder_set_parameter_string(encoder.get(), "preset", "ultrafast");
+    configureEncoder(encoder.get(), quality);
 
     std::unique_ptr<heif_encoding_options, OptionsDeleter> options(heif_encoding_options_alloc());
     heif_image_handle* rawHandle = nullptr;

@@ -1,11 +1,16 @@
 #pragma once
-// HEIC through libheif's HEVC encoder, tuned for speed: pixels go in as 4:2:0 already, and
-// x265 runs its fastest preset (at the qualities used here the files are no larger).
+// HEIC through libheif's HEVC encoder: pixels go in as 4:2:0 already, and the stored quality
+// is mapped onto x265's rate factor so that a HEIC looks about as good as our JPEG at the same
+// quality in a smaller file (settings and mapping in heic_encoder.cpp).
 
 #include <string>
 #include <vips/vips8>
 
 namespace vrix {
+
+// The x265 rate factor (0 best to 50 here) that a quality of 1 to 100 (held there) is encoded
+// at; it never rises with the quality.
+int heicRateFactor(int quality);
 
 // image: 8-bit grey or sRGB, with or without alpha. quality 1 to 100. exif: the Exif block with
 // its "Exif\0\0" prefix, or empty. xmp: an XMP packet, or empty. Throws ImageError.
