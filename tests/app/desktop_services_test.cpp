@@ -93,11 +93,20 @@ TEST_F(DesktopServicesTest, TheBadgeIsTheLauncherEntrySignal) {
 
     SystemDesktopServices services;
     QByteArray seen;
-    const auto signalsSeen = [&] { return seen.count("member=Update"); };
+    // A signal is in once its header and the end of its properties have been printed: the
+    // monitor may hand over a signal's lines in several reads.
+    const auto signalsSeen = [&](qsizetype count) {
+        seen += monitor.readAll();
+        if (seen.count("member=Update") != count)
+            return false;
+        const QByteArray last = seen.mid(seen.lastIndexOf("member=Update"));
+        const qsizetype visible = last.indexOf("\"count-visible\"");
+        return visible >= 0 && last.indexOf("boolean", visible) >= 0;
+    };
     services.setBadge(3);
-    ASSERT_TRUE(waitUntil([&] { return seen += monitor.readAll(), signalsSeen() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return signalsSeen(1); }, 10000));
     services.setBadge(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return seen += monitor.readAll(), signalsSeen() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return signalsSeen(2); }, 10000));
     monitor.kill();
     monitor.waitForFinished();
 

@@ -3,13 +3,13 @@
 #include "engine/media_fixtures.h"
 #include "support/pdf_fixtures.h"
 
-#include <algorithm>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
