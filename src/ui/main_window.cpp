@@ -9,7 +9,7 @@
 #include "ui/file_list_view.h"
 #include "ui/folder_welcome_sheet.h"
 #include "ui/notice_bar.h"
-#include "ui/options_inspector.h"
+#include "ui/options_view.h"
 #include "ui/preset_menu.h"
 #include "ui/preview_window.h"
 #include "ui/save_preset_prompt.h"
@@ -121,7 +121,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
       dropZone_(new DropZoneView(model, dropZoneChips(), mainArea_)),
       listPane_(new QWidget(mainArea_)), list_(new FileListView(model, listPane_)),
       highlight_(new DropHighlight(listPane_)), bottomBar_(new BottomBar(model, column_)),
-      inspector_(new OptionsInspector(model, splitter_)) {
+      inspector_(new OptionsView(model, splitter_)) {
     setAcceptDrops(true);
     setUnifiedTitleAndToolBarOnMac(true);
 

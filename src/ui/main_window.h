@@ -20,7 +20,7 @@ class DropHighlight;
 class DropZoneView;
 class FileListView;
 class NoticeBar;
-class OptionsInspector;
+class OptionsView;
 class PreviewWindow;
 class SavePresetPrompt;
 
@@ -87,7 +87,7 @@ private:
     FileListView* list_;
     DropHighlight* highlight_;
     BottomBar* bottomBar_;
-    OptionsInspector* inspector_;
+    OptionsView* inspector_;
     PreviewWindow* preview_ = nullptr;       // while open
     SavePresetPrompt* savePrompt_ = nullptr; // while open
     bool targeted_ = false;

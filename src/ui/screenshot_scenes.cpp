@@ -245,7 +245,7 @@ int runScreenshotScenes(int argc, char* argv[]) {
 
     registerShellScenes();
     registerMainWindowScenes();
-    registerInspectorScenes();
+    registerOptionsViewScenes();
 
     int rendered = 0;
     for (const ScreenshotScene& scene : screenshotScenes()) {

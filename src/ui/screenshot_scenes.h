@@ -43,7 +43,7 @@ void addScreenshotFiles(AppModel& model, const QStringList& paths);
 // The scenes of each part of the interface; runScreenshotScenes calls every one.
 void registerShellScenes();
 void registerMainWindowScenes();
-void registerInspectorScenes();
+void registerOptionsViewScenes();
 
 // Arguments: the output folder (default "screenshots") and an optional filter; only scenes
 // whose name contains the filter are rendered.

@@ -12,7 +12,7 @@
 #include "ui/folder_welcome_sheet.h"
 #include "ui/main_window.h"
 #include "ui/notice_bar.h"
-#include "ui/options_inspector.h"
+#include "ui/options_view.h"
 #include "ui/preview_window.h"
 #include "ui/save_preset_prompt.h"
 #include "ui/target_menu.h"
@@ -443,7 +443,7 @@ private slots:
 
     void optionsButtonShowsAndHidesTheInspector() {
         Window w;
-        QWidget* inspector = w.window.findChild<OptionsInspector*>();
+        QWidget* inspector = w.window.findChild<OptionsView*>();
         QVERIFY(inspector != nullptr);
         QVERIFY(w.t.model.showInspector());
         QVERIFY(inspector->isVisible());

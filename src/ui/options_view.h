@@ -27,10 +27,10 @@ class SegmentedPicker;
 class SizeLimitSection;
 class SymbolTile;
 
-class OptionsInspector : public QWidget {
+class OptionsView : public QWidget {
     Q_OBJECT
 public:
-    explicit OptionsInspector(AppModel& model, QWidget* parent = nullptr);
+    explicit OptionsView(AppModel& model, QWidget* parent = nullptr);
 
     // Shows the model's format, destination and settings.
     void refresh();

@@ -2,7 +2,7 @@
 // control changing exactly its field (and the stored settings), and the controls following
 // changes made elsewhere.
 #include "localization/lingua.h"
-#include "ui/options_inspector.h"
+#include "ui/options_view.h"
 #include "ui/size_limit_section.h"
 #include "ui_test_model.h"
 
@@ -54,7 +54,7 @@ const char* const allSections[] = {"Peso",   "Immagine",    "Da PDF a immagine",
 
 } // namespace
 
-class OptionsInspectorTest : public QObject {
+class OptionsViewTest : public QObject {
     Q_OBJECT
 private slots:
     void sectionsFollowFormatAndList_data();
@@ -73,7 +73,7 @@ private slots:
     void everyControlHasAnAccessibleName();
 };
 
-void OptionsInspectorTest::sectionsFollowFormatAndList_data() {
+void OptionsViewTest::sectionsFollowFormatAndList_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("shown");
@@ -94,7 +94,7 @@ void OptionsInspectorTest::sectionsFollowFormatAndList_data() {
     QTest::newRow("mp4") << int(OutputFormat::mp4) << QStringList{} << always;
 }
 
-void OptionsInspectorTest::sectionsFollowFormatAndList() {
+void OptionsViewTest::sectionsFollowFormatAndList() {
     QFETCH(int, format);
     QFETCH(QStringList, files);
     QFETCH(QStringList, shown);
@@ -102,15 +102,15 @@ void OptionsInspectorTest::sectionsFollowFormatAndList() {
     if (!files.isEmpty())
         t.addFiles(files);
     t.model.selectFormat(OutputFormat(format));
-    OptionsInspector inspector(t.model);
+    OptionsView inspector(t.model);
     for (const char* header : allSections)
         QCOMPARE(sectionShown(&inspector, header), shown.contains(QString::fromUtf8(header)));
 }
 
-void OptionsInspectorTest::imageRowsFollowFormatAndOptions() {
+void OptionsViewTest::imageRowsFollowFormatAndOptions() {
     UiTestModel t;
     t.model.selectFormat(OutputFormat::png);
-    OptionsInspector inspector(t.model);
+    OptionsView inspector(t.model);
     QVERIFY(!rowShown(&inspector, "Qualità"));
     QVERIFY(rowShown(&inspector, "Metadati (EXIF)"));
     QVERIFY(!rowShown(&inspector, "Sfondo delle trasparenze"));
@@ -139,10 +139,10 @@ void OptionsInspectorTest::imageRowsFollowFormatAndOptions() {
     QVERIFY(rowShown(&inspector, "Nome del PDF unito"));
 }
 
-void OptionsInspectorTest::pageRowsFollowTheKindsInTheList() {
+void OptionsViewTest::pageRowsFollowTheKindsInTheList() {
     UiTestModel t;
     t.model.selectFormat(OutputFormat::pdf);
-    OptionsInspector inspector(t.model);
+    OptionsView inspector(t.model);
     const char* fontRows[] = {"Carattere", "Dimensione testo", "Numeri di pagina"};
     for (const char* row : fontRows)
         QVERIFY(rowShown(&inspector, row));
@@ -164,9 +164,9 @@ void OptionsInspectorTest::pageRowsFollowTheKindsInTheList() {
     QVERIFY(rowShown(&inspector, "Immagini"));
 }
 
-void OptionsInspectorTest::textFormatShowsTheNote() {
+void OptionsViewTest::textFormatShowsTheNote() {
     UiTestModel t;
-    OptionsInspector inspector(t.model);
+    OptionsView inspector(t.model);
     const QString note = shownText("Le immagini dentro i documenti non vengono incluse.");
     QVERIFY(!labelShown(&inspector, note));
     t.model.selectFormat(OutputFormat::txt);
@@ -180,7 +180,7 @@ using Operate = std::function<void(QWidget*)>;
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(Operate)
 
-void OptionsInspectorTest::controlChangesExactlyItsFieldAndTheStore_data() {
+void OptionsViewTest::controlChangesExactlyItsFieldAndTheStore_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("control");
     QTest::addColumn<Operate>("operate");
@@ -254,14 +254,14 @@ void OptionsInspectorTest::controlChangesExactlyItsFieldAndTheStore_data() {
                                 << Edit([](auto& s) { s.image.maxKB = 1024; });
 }
 
-void OptionsInspectorTest::controlChangesExactlyItsFieldAndTheStore() {
+void OptionsViewTest::controlChangesExactlyItsFieldAndTheStore() {
     QFETCH(int, format);
     QFETCH(QString, control);
     QFETCH(Operate, operate);
     QFETCH(Edit, edit);
     UiTestModel t;
     t.model.selectFormat(OutputFormat(format));
-    OptionsInspector inspector(t.model);
+    OptionsView inspector(t.model);
     ConversionSettings expected = t.model.settings();
     edit(expected);
 
@@ -273,9 +273,9 @@ void OptionsInspectorTest::controlChangesExactlyItsFieldAndTheStore() {
     QVERIFY(t.storedSettings() == expected);
 }
 
-void OptionsInspectorTest::controlsFollowPresetsAndDestinations() {
+void OptionsViewTest::controlsFollowPresetsAndDestinations() {
     UiTestModel t;
-    OptionsInspector inspector(t.model);
+    OptionsView inspector(t.model);
     // A preset that sets JPEG and some image options.
     Preset preset;
     preset.id = "test";
@@ -308,9 +308,9 @@ void OptionsInspectorTest::controlsFollowPresetsAndDestinations() {
              int(t.model.settings().image.metadata));
 }
 
-void OptionsInspectorTest::destinationHeaderAndTheWayBack() {
+void OptionsViewTest::destinationHeaderAndTheWayBack() {
     UiTestModel t;
-    OptionsInspector inspector(t.model);
+    OptionsView inspector(t.model);
     auto* back = findNamed<QToolButton>(&inspector, shownText("Scegli un formato invece"));
     QVERIFY(back && !shownWithin(back, &inspector));
     QVERIFY(labelShown(&inspector, Lingua::translate(title(OutputFormat::pdf))));
@@ -331,10 +331,10 @@ void OptionsInspectorTest::destinationHeaderAndTheWayBack() {
     QVERIFY(!shownWithin(back, &inspector));
 }
 
-void OptionsInspectorTest::qualityAndScaleTexts() {
+void OptionsViewTest::qualityAndScaleTexts() {
     UiTestModel t;
     t.model.selectFormat(OutputFormat::jpeg);
-    OptionsInspector inspector(t.model);
+    OptionsView inspector(t.model);
     QVERIFY(labelShown(&inspector, shownText("85%")));
 
     ConversionSettings s = t.model.settings();
@@ -357,22 +357,22 @@ void OptionsInspectorTest::qualityAndScaleTexts() {
     QCOMPARE(t.model.settings().image.maxSide, 1200);
 }
 
-void OptionsInspectorTest::unlistedResolutionSelectsNoRow() {
+void OptionsViewTest::unlistedResolutionSelectsNoRow() {
     UiTestModel t;
     ConversionSettings s = t.model.settings();
     s.format = OutputFormat::png;
     s.image.pdfDPI = 200;
     t.model.setSettings(s);
-    OptionsInspector inspector(t.model);
+    OptionsView inspector(t.model);
     auto* dpi = findNamed<QComboBox>(&inspector, shownText("Risoluzione"));
     QCOMPARE(dpi->count(), 3);
     QCOMPARE(dpi->currentIndex(), -1);
     QCOMPARE(t.model.settings().image.pdfDPI, 200);
 }
 
-void OptionsInspectorTest::customFolderRow() {
+void OptionsViewTest::customFolderRow() {
     UiTestModel t;
-    OptionsInspector inspector(t.model);
+    OptionsView inspector(t.model);
     auto* mode = findNamed<QComboBox>(&inspector, shownText("Destinazione"));
     mode->setCurrentIndex(mode->findData(int(DestinationMode::custom)));
     QVERIFY(labelShown(&inspector, shownText("Nessuna")));
@@ -392,10 +392,10 @@ void OptionsInspectorTest::customFolderRow() {
     QCOMPARE(name->toolTip(), folder);
 }
 
-void OptionsInspectorTest::modelChangeDoesNotWriteBack() {
+void OptionsViewTest::modelChangeDoesNotWriteBack() {
     UiTestModel t;
     t.model.selectFormat(OutputFormat::jpeg);
-    OptionsInspector inspector(t.model);
+    OptionsView inspector(t.model);
     QSignalSpy changes(&t.model, &AppModel::settingsChanged);
     ConversionSettings s = t.model.settings();
     s.image.quality = 0.42; // between slider steps: shown, never rounded back into the model
@@ -412,12 +412,12 @@ void OptionsInspectorTest::modelChangeDoesNotWriteBack() {
              QStringLiteral("-x"));
 }
 
-void OptionsInspectorTest::everyControlHasAnAccessibleName() {
+void OptionsViewTest::everyControlHasAnAccessibleName() {
     UiTestModel t;
     t.model.applyDestination(Destination::email);
-    OptionsInspector inspector(t.model);
+    OptionsView inspector(t.model);
     QCOMPARE(unnamedControls(&inspector), QStringList());
 }
 
-QTEST_MAIN(OptionsInspectorTest)
-#include "options_inspector_test.moc"
+QTEST_MAIN(OptionsViewTest)
+#include "options_view_test.moc"

@@ -1,4 +1,4 @@
-#include "ui/options_inspector.h"
+#include "ui/options_view.h"
 
 #include "app/app_model.h"
 #include "localization/lingua.h"
@@ -141,7 +141,7 @@ QLineEdit* makeTextField(const char* placeholder) {
 
 } // namespace
 
-OptionsInspector::OptionsInspector(AppModel& model, QWidget* parent)
+OptionsView::OptionsView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -165,21 +165,21 @@ OptionsInspector::OptionsInspector(AppModel& model, QWidget* parent)
     buildEndSection();
     form->finish();
 
-    connect(&model_, &AppModel::settingsChanged, this, &OptionsInspector::refresh);
-    connect(&model_, &AppModel::destinationChanged, this, &OptionsInspector::refresh);
+    connect(&model_, &AppModel::settingsChanged, this, &OptionsView::refresh);
+    connect(&model_, &AppModel::destinationChanged, this, &OptionsView::refresh);
     // Sections depend on the kinds of files listed; rows never change kind.
-    connect(&model_, &AppModel::itemsAppended, this, &OptionsInspector::refresh);
-    connect(&model_, &AppModel::itemsReset, this, &OptionsInspector::refresh);
+    connect(&model_, &AppModel::itemsAppended, this, &OptionsView::refresh);
+    connect(&model_, &AppModel::itemsReset, this, &OptionsView::refresh);
     refresh();
 }
 
-void OptionsInspector::change(const std::function<void(ConversionSettings&)>& edit) {
+void OptionsView::change(const std::function<void(ConversionSettings&)>& edit) {
     ConversionSettings settings = model_.settings();
     edit(settings);
     model_.setSettings(settings);
 }
 
-void OptionsInspector::buildHeader() {
+void OptionsView::buildHeader() {
     auto* form = static_cast<GroupedForm*>(form_);
     FormSection* header = form->addSection(QString());
 
@@ -221,7 +221,7 @@ void OptionsInspector::buildHeader() {
     presetRow->layout()->setAlignment(presetButton_, Qt::AlignLeft);
 }
 
-void OptionsInspector::buildImageSection() {
+void OptionsView::buildImageSection() {
     auto* form = static_cast<GroupedForm*>(form_);
     image_ = form->addSection(QStringLiteral("Immagine"));
 
@@ -263,7 +263,7 @@ void OptionsInspector::buildImageSection() {
             change([side](auto& s) { s.image.maxSide = side; });
     });
     // Text that does not parse is replaced by the stored value when the field is left.
-    connect(maxSide_, &QLineEdit::editingFinished, this, &OptionsInspector::refresh);
+    connect(maxSide_, &QLineEdit::editingFinished, this, &OptionsView::refresh);
 
     SliderBlock scale = makeSliderBlock("Scala", 2, 20, nullptr, nullptr, nullptr);
     scaleValue_ = scale.value;
@@ -297,7 +297,7 @@ void OptionsInspector::buildImageSection() {
     });
 }
 
-void OptionsInspector::buildPageImageSection() {
+void OptionsView::buildPageImageSection() {
     auto* form = static_cast<GroupedForm*>(form_);
     pageImage_ = form->addSection(QStringLiteral("Da PDF a immagine"));
     // Three fixed rows: another stored value selects none of them.
@@ -313,7 +313,7 @@ void OptionsInspector::buildPageImageSection() {
     pageImage_->addNote(Lingua::translate("Ogni pagina diventa un'immagine."));
 }
 
-void OptionsInspector::buildPageSection() {
+void OptionsView::buildPageSection() {
     auto* form = static_cast<GroupedForm*>(form_);
     page_ = form->addSection(QStringLiteral("Pagina"));
 
@@ -392,7 +392,7 @@ void OptionsInspector::buildPageSection() {
     textNote_->addFullRow(note);
 }
 
-void OptionsInspector::buildSavingSection() {
+void OptionsView::buildSavingSection() {
     auto* form = static_cast<GroupedForm*>(form_);
     saving_ = form->addSection(QStringLiteral("Salvataggio"));
 
@@ -450,7 +450,7 @@ void OptionsInspector::buildSavingSection() {
     });
 }
 
-void OptionsInspector::buildEndSection() {
+void OptionsView::buildEndSection() {
     auto* form = static_cast<GroupedForm*>(form_);
     end_ = form->addSection(QStringLiteral("Al termine"));
     reveal_ = new QCheckBox(Lingua::translate("Mostra i file nel Finder"));
@@ -465,7 +465,7 @@ void OptionsInspector::buildEndSection() {
             [this](bool on) { change([on](auto& s) { s.behavior.playSound = on; }); });
 }
 
-void OptionsInspector::refresh() {
+void OptionsView::refresh() {
     const ConversionSettings& s = model_.settings();
     const OutputFormat format = s.format;
     const bool imageFormat = isImageFormat(format);
@@ -503,7 +503,7 @@ void OptionsInspector::refresh() {
     refreshControls();
 }
 
-void OptionsInspector::refreshHeader() {
+void OptionsView::refreshHeader() {
     const std::optional<Destination>& destination = model_.destination();
     if (destination) {
         tile_->setSymbol(QString::fromUtf8(symbol(*destination)));
@@ -520,7 +520,7 @@ void OptionsInspector::refreshHeader() {
     plainFormatRow_->setVisible(destination.has_value());
 }
 
-void OptionsInspector::refreshControls() {
+void OptionsView::refreshControls() {
     const ConversionSettings& s = model_.settings();
 
     showSlider(quality_, int(std::lround(s.image.quality * 20.0)));

@@ -6,7 +6,7 @@
 #include "ui/agreement_sheet.h"
 #include "ui/destination_strip.h"
 #include "ui/legal_window.h"
-#include "ui/options_inspector.h"
+#include "ui/options_view.h"
 #include "ui/preset_menu.h"
 #include "ui/screenshot_scenes.h"
 #include "ui/settings_window.h"
@@ -56,7 +56,7 @@ void inspectorScene(const QString& name, int height, const std::function<void(Ap
                                  AppModel& model = freshScreenshotModel();
                                  prepare(model);
                                  QWidget* window =
-                                     hostWindow(new OptionsInspector(model), QSize(width, height));
+                                     hostWindow(new OptionsView(model), QSize(width, height));
                                  saveScreenshot(window, file);
                              }});
 }
@@ -90,7 +90,7 @@ QStringList sampleFolders() {
 
 } // namespace
 
-void registerInspectorScenes() {
+void registerOptionsViewScenes() {
     inspectorScene(QStringLiteral("inspector-image"), 900,
                    [](AppModel& model) { model.selectFormat(OutputFormat::png); });
     inspectorScene(QStringLiteral("inspector-image-jpeg-photos"), 900, [](AppModel& model) {
