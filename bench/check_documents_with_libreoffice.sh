@@ -5,7 +5,7 @@
 # is reported. LibreOffice keeps runs of spaces from RTF as U+2006 pairs: those are ignored. Usage: bench/check_documents_with_libreoffice.sh [build dir] [corpus folder]
 set -uo pipefail
 build=${1:-build}
-corpus=${2:-/work/shared/corpus/docs}
+corpus=${2:-$(cd "$(dirname "$0")/../.." && pwd)/shared/corpus/docs}
 tool="$build/bench/documents_bench"
 command -v soffice >/dev/null || { echo "soffice not installed"; exit 2; }
 [[ -x "$tool" ]] || { echo "build $tool first"; exit 2; }

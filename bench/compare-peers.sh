@@ -11,7 +11,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 bench=${VRIX_BENCH:-$here/../build/bench/vrix-bench}
-photos=${1:-/work/shared/corpus/photos}
+photos=${1:-$here/../../shared/corpus/photos}
 shift || true
 scenarios=("$@")
 ((${#scenarios[@]})) || scenarios=(jpeg)

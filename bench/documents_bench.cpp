@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--export") {
         return exportDocument(argv[2], argv[3]);
     }
-    fs::path folder = "/work/shared/corpus/docs";
+    // The corpus sits beside the checkout; run from the repository root.
+    fs::path folder = "../shared/corpus/docs";
     int runs = 5;
     double largeMegabytes = 5;
     for (int i = 1; i < argc; ++i) {

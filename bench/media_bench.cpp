@@ -64,7 +64,7 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path corpus = argc > 1 ? argv[1] : "/work/shared/corpus/av";
+    const fs::path corpus = argc > 1 ? argv[1] : "../shared/corpus/av"; // beside the checkout
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::vector<std::string> wanted;
     for (int i = 3; i < argc; ++i)

@@ -20,7 +20,7 @@ struct SymbolEntry {
     const char* glyph; // drawn when the theme has none of the names; null: drawWeight()
 };
 
-// Theme names come from the freedesktop naming specification first, then the names common
+// Theme names come from the freedesktop icon-naming list first, then the names common
 // themes (Adwaita, Breeze) add. Each is tried with "-symbolic" and as given.
 const SymbolEntry symbolTable[] = {
     {"photo", {"image-x-generic", "camera-photo"}, "▣"},
