@@ -71,30 +71,25 @@ JobOutcome runJob(const BatchJob& job, const ConversionSettings& batchSettings,
         settings = redirectedToDownloads(std::move(settings), downloadsFolder);
     const std::filesystem::path source(job.path.toStdString());
     try {
+        QList<QString> outputs;
         switch (job.plan.kind) {
-        case ItemPlan::Kind::convert: {
-            const QList<QString> outputs =
-                toPaths(convertFile(source, job.kind, job.plan.format, settings));
-            return {job.id, FileItemStatus::done(outputs, totalFileSize(outputs))};
-        }
+        case ItemPlan::Kind::convert:
+            outputs = toPaths(convertFile(source, job.kind, job.plan.format, settings));
+            break;
         case ItemPlan::Kind::unavailable:
             throw ConversionError::incompatible(job.plan.reason);
-        case ItemPlan::Kind::clean: {
-            const auto folder = outputFolder(source, settings.output);
-            const QList<QString> outputs = toPaths({cleanCopy(source, folder)});
-            return {job.id, FileItemStatus::done(outputs, totalFileSize(outputs))};
+        case ItemPlan::Kind::clean:
+            outputs = toPaths({cleanCopy(source, outputFolder(source, settings.output))});
+            break;
         }
-        }
+        return {job.id, FileItemStatus::done(outputs, totalFileSize(outputs))};
     } catch (const ConversionError& error) {
         return {job.id, statusForError(error)};
     } catch (const std::exception& error) {
         return {job.id, FileItemStatus::failed(QString::fromLocal8Bit(error.what()))};
     } catch (...) {
-        return {job.id,
-                FileItemStatus::failed(QStringLiteral("Impossibile salvare il file zaduravoto"))};
+        return {job.id, statusForError(ConversionError::cannotWrite())};
     }
-    return {job.id,
-            FileItemStatus::failed(QStringLiteral("Impossibile salvare il file zaduravoto"))};
 }
 
 BatchRun::BatchRun(AppModel& model_, std::vector<BatchJob> jobs_, ConversionSettings settings_,
