@@ -10,6 +10,7 @@
 #include "ui/symbol_tile.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
+#include "ui/wheel_guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -141,8 +142,7 @@ QLineEdit* makeTextField(const char* placeholder) {
 
 } // namespace
 
-OptionsView::OptionsView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+OptionsView::OptionsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -164,6 +164,7 @@ OptionsView::OptionsView(AppModel& model, QWidget* parent)
     buildSavingSection();
     buildEndSection();
     form->finish();
+    WheelGuard::install(this);
 
     connect(&model_, &AppModel::settingsChanged, this, &OptionsView::refresh);
     connect(&model_, &AppModel::destinationChanged, this, &OptionsView::refresh);

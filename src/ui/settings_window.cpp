@@ -11,6 +11,7 @@
 #include "ui/preset_menu.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
+#include "ui/wheel_guard.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -92,6 +93,7 @@ SettingsWindow::SettingsWindow(AppModel& model, FolderAccess* folderAccess, QWid
     tabs_->addTab(buildAboutTab(), symbolIcon("info.circle"), Lingua::translate("Informazioni"));
     tabs_->setCurrentIndex(0);
     setFixedSize(sizeHint());
+    WheelGuard::install(this);
 }
 
 void SettingsWindow::resetToDefaults() {
