@@ -5,20 +5,103 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUuid>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace vrix {
 namespace {
+
+const QString importFolderName = QStringLiteral("Dalle Foto");
+
+// The runtime folder lives in memory and holds the session's sockets: it takes a copy only
+// with this much room to spare.
+constexpr qint64 runtimeHeadroom = qint64(256) * 1024 * 1024;
 
 QString standardized(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// A folder only this user can enter: a directory (a link is not followed), owned by the
+// user, closed to group and others. Checked on the opened folder, so what is checked is
+// what is there.
+bool isPrivateFolder(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) &&
+                    info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Makes the folder with mode 0700 unless something is there already, then checks it.
+bool makePrivateFolder(const QString& path) {
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return isPrivateFolder(path);
+}
+
+// The private folder and the import folder inside it, both made and checked.
+bool makeImportFolder(const QString& privateFolder) {
+    return makePrivateFolder(privateFolder) &&
+           makePrivateFolder(privateFolder + QLatin1Char('/') + importFolderName);
+}
+
+QString runtimeCandidate() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!QDir::isAbsolutePath(runtime))
+        return {};
+    return QDir::cleanPath(runtime) + QStringLiteral("/vrix-converter");
+}
+
+QString temporaryCandidate() {
+    return QDir::cleanPath(QDir::tempPath()) +
+           QStringLiteral("/vrix-converter-%1").arg(static_cast<qulonglong>(::geteuid()));
+}
+
+bool runtimeHasRoom(qint64 bytes) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct statvfs space {};
+    if (!isPrivateFolder(runtime) || ::statvfs(QFile::encodeName(runtime).constData(), &space) != 0)
+        return false;
+    const auto available =
+        static_cast<qint64>(space.f_bavail) * static_cast<qint64>(space.f_frsize);
+    return available - runtimeHeadroom >= bytes;
+}
+
+// When another user holds the usual name in the temporary folder: a new folder of this run
+// (mkdtemp makes it with mode 0700), kept for the rest of the run.
+std::mutex fallbackMutex;
+QString fallbackFolder;
+
+QString fallbackCandidate() {
+    const std::lock_guard lock(fallbackMutex);
+    return fallbackFolder;
+}
+
+QString makeFallbackFolder() {
+    const std::lock_guard lock(fallbackMutex);
+    if (fallbackFolder.isEmpty() || !isPrivateFolder(fallbackFolder)) {
+        QByteArray pattern = QFile::encodeName(temporaryCandidate() + QStringLiteral("-XXXXXX"));
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return {};
+        fallbackFolder = QFile::decodeName(pattern);
+    }
+    return makeImportFolder(fallbackFolder) ? fallbackFolder : QString();
+}
+
 // A new folder of its own inside the import folder.
-QString makeItemFolder() {
-    const QString folder = importFolderPath() + QLatin1Char('/') +
+QString makeItemFolder(qint64 bytes) {
+    const QString folder = importFolderPath(bytes) + QLatin1Char('/') +
                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (!QDir().mkpath(folder))
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
         throw std::runtime_error("cannot create the import folder");
     return folder;
 }
@@ -46,12 +129,27 @@ QString safeComponent(QString name) {
 
 } // namespace
 
-QString importFolderPath() {
-    return QDir::cleanPath(QDir::tempPath() + QStringLiteral("/Dalle Foto"));
+QString importFolderPath(qint64 bytesToCopy) {
+    QString folder;
+    if (const QString runtime = runtimeCandidate();
+        !runtime.isEmpty() && runtimeHasRoom(bytesToCopy) && makeImportFolder(runtime))
+        folder = runtime;
+    else if (makeImportFolder(temporaryCandidate()))
+        folder = temporaryCandidate();
+    else
+        folder = makeFallbackFolder();
+    if (folder.isEmpty())
+        throw std::runtime_error("no private folder for imports");
+    return folder + QLatin1Char('/') + importFolderName;
 }
 
 bool isPhotoImport(const QString& path) {
-    return standardized(path).startsWith(standardized(importFolderPath()));
+    const QString location = standardized(path);
+    for (const QString& folder : {runtimeCandidate(), temporaryCandidate(), fallbackCandidate()})
+        if (!folder.isEmpty() &&
+            location.startsWith(standardized(folder + QLatin1Char('/') + importFolderName)))
+            return true;
+    return false;
 }
 
 QString copyToImportFolder(const QString& source, const std::optional<QString>& name,
@@ -61,15 +159,15 @@ QString copyToImportFolder(const QString& source, const std::optional<QString>& 
     QString extension = info.suffix();
     if (extension.isEmpty() && mimeType)
         extension = preferredExtension(*mimeType);
-    const QString target =
-        makeItemFolder() + QLatin1Char('/') + safeComponent(nameWithExtension(base, extension));
+    const QString target = makeItemFolder(info.size()) + QLatin1Char('/') +
+                           safeComponent(nameWithExtension(base, extension));
     if (!QFile::copy(source, target))
         throw std::runtime_error("cannot copy into the import folder");
     return target;
 }
 
 QString writeToImportFolder(const QByteArray& data, const QString& name, const QString& mimeType) {
-    const QString target = makeItemFolder() + QLatin1Char('/') +
+    const QString target = makeItemFolder(data.size()) + QLatin1Char('/') +
                            safeComponent(nameWithExtension(name, preferredExtension(mimeType)));
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size() ||

@@ -307,7 +307,8 @@ TEST_F(AppModelTest, DroppedImageDataBecomesAnImportCopyWhoseOutputGoesToDownloa
     ASSERT_EQ(model.items().size(), 1u);
     const QString copy = model.items()[0].path;
     EXPECT_TRUE(isPhotoImport(copy));
-    EXPECT_TRUE(copy.startsWith(QDir::tempPath() + QStringLiteral("/Dalle Foto/")));
+    EXPECT_TRUE(copy.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                                QStringLiteral("/vrix-converter/Dalle Foto/")));
     EXPECT_TRUE(copy.endsWith(QStringLiteral(".png")));
 
     model.selectFormat(OutputFormat::jpeg);

@@ -36,13 +36,18 @@ public:
 };
 
 // One QCoreApplication for the whole test program, made before anything reads the
-// temporary or downloads folders, which both point into a folder of this run.
+// temporary, runtime or downloads folders, which all point into a folder of this run.
 inline QCoreApplication& testApplication() {
     static QTemporaryDir home;
     static std::unique_ptr<QCoreApplication> app = [] {
         qputenv("HOME", home.path().toUtf8());
         qputenv("TMPDIR", (home.path() + QStringLiteral("/tmp")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+        // The runtime folder is private to its user, as the session makes it.
+        QDir().mkpath(home.path() + QStringLiteral("/run"));
+        QFile::setPermissions(home.path() + QStringLiteral("/run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/run")).toUtf8());
         QDir().mkpath(home.path() + QStringLiteral("/tmp"));
         QDir().mkpath(home.path() + QStringLiteral("/Downloads"));
         static int argc = 1;

@@ -36,10 +36,12 @@ using namespace vrix::testing;
 
 namespace {
 
-// The default settings store (first-run keys) points into a folder of this run.
+// The default settings store (first-run keys) and the import copies point into a folder of
+// this run.
 const bool privateConfig = [] {
     static QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("XDG_RUNTIME_DIR", config.path().toUtf8());
     qunsetenv("APP_SANDBOX_CONTAINER_ID");
     return true;
 }();
