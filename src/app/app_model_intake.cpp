@@ -18,25 +18,33 @@ namespace {
 const char* const dropFailedNotice = "Non sono riuscito a leggere un elemento trascinato.";
 const char* const photosFailedNotice = "Alcune foto non si sono potute importare.";
 
+// A type of dropped data: the name the drop offered it under (the only one its data can be
+// asked by) and the standard name it stands for (image/x-bmp is image/bmp).
+struct DroppedType {
+    QString offered;
+    QString standard;
+};
+
 // The dropped data to copy: a movie before an image before a PDF, whatever the order the
 // source offers them in.
-std::optional<QString> preferredImportType(const QMimeData& data) {
+std::optional<DroppedType> preferredImportType(const QMimeData& data) {
     const QMimeDatabase types;
     const QStringList formats = data.formats();
     for (const char* family : {"video/", "image/"}) {
         for (const QString& format : formats) {
-            if (!format.startsWith(QLatin1String(family)))
-                continue;
             const QMimeType type = types.mimeTypeForName(format);
-            if (type.isValid())
-                return type.name();
+            if (type.isValid() && type.name().startsWith(QLatin1String(family)))
+                return DroppedType{format, type.name()};
         }
         if (QLatin1String(family) == QLatin1String("image/") && data.hasImage())
-            return QStringLiteral("application/x-qt-image");
+            return DroppedType{QStringLiteral("application/x-qt-image"),
+                               QStringLiteral("image/png")};
     }
-    for (const QString& format : formats)
-        if (types.mimeTypeForName(format).inherits(QStringLiteral("application/pdf")))
-            return format;
+    for (const QString& format : formats) {
+        const QMimeType type = types.mimeTypeForName(format);
+        if (type.inherits(QStringLiteral("application/pdf")))
+            return DroppedType{format, type.name()};
+    }
     return std::nullopt;
 }
 
@@ -93,39 +101,41 @@ void AppModel::addFiles(const QStringList& paths) {
 
 bool AppModel::handleDrop(const QMimeData& data) {
     bool taken = false;
-    bool needsCopy = false;
-    if (data.hasUrls()) {
-        QStringList local;
-        for (const QUrl& url : data.urls()) {
-            if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-                local.append(url.toLocalFile());
-            else
-                needsCopy = true;
-        }
-        if (!local.isEmpty()) {
-            addFiles(local);
-            taken = true;
-        }
+    // A drop from a screenshot tool or a browser offers the file's location and its picture
+    // together: the data is copied only when some dropped item has no location here.
+    const QList<QUrl> urls = data.urls();
+    bool needsCopy = urls.isEmpty();
+    QStringList local;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            local.append(url.toLocalFile());
+        else
+            needsCopy = true;
     }
-    const std::optional<QString> type = preferredImportType(data);
-    if (!type && !needsCopy)
+    if (!local.isEmpty()) {
+        addFiles(local);
+        taken = true;
+    }
+    if (!needsCopy)
         return taken;
+    const std::optional<DroppedType> type = preferredImportType(data);
     if (!type) {
+        if (urls.isEmpty())
+            return taken;
         // An address that is no file here and no data to copy in its place.
         setNotice(QString::fromUtf8(dropFailedNotice));
         return true;
     }
     QByteArray bytes;
-    if (*type == QLatin1String("application/x-qt-image")) {
+    if (type->offered == QLatin1String("application/x-qt-image")) {
         const QImage image = qvariant_cast<QImage>(data.imageData());
         QBuffer buffer(&bytes);
         if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
             bytes.clear();
     } else {
-        bytes = data.data(*type);
+        bytes = data.data(type->offered);
     }
-    const QString mimeType =
-        *type == QLatin1String("application/x-qt-image") ? QStringLiteral("image/png") : *type;
+    const QString mimeType = type->standard;
     const QString name = suggestedName(data, mimeType);
     std::vector<std::function<std::optional<QString>()>> copies;
     copies.emplace_back([bytes, name, mimeType]() -> std::optional<QString> {

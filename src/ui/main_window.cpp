@@ -24,6 +24,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -106,11 +107,15 @@ bool MainWindow::isAcceptableDrop(const QMimeData& data) {
                 return true;
     if (data.hasImage())
         return true;
-    for (const QString& format : data.formats())
-        if (format.startsWith(QLatin1String("image/")) ||
-            format.startsWith(QLatin1String("video/")) ||
-            format == QLatin1String("application/pdf"))
+    // By the standard name, so data offered under an alias (application/x-pdf) is taken too.
+    const QMimeDatabase types;
+    for (const QString& format : data.formats()) {
+        const QMimeType type = types.mimeTypeForName(format);
+        const QString name = type.isValid() ? type.name() : format;
+        if (name.startsWith(QLatin1String("image/")) || name.startsWith(QLatin1String("video/")) ||
+            name == QLatin1String("application/pdf"))
             return true;
+    }
     return false;
 }
 

@@ -334,6 +334,60 @@ TEST_F(AppModelTest, ADropWithNothingUsableIsRefusedAndAWebAddressSetsTheNotice)
     EXPECT_TRUE(model.items().empty());
 }
 
+// What each kind of drop adds: a location is taken as it is and its picture is not copied
+// again; data is looked up under the name the drop offered it by, aliases included.
+TEST_F(AppModelTest, ADropAddsEachItemOnceAndFindsDataUnderTheNameItWasOfferedBy) {
+    AppModel& model = makeModel();
+    const QString screenshot = writeImage(QStringLiteral("Schermata.png"));
+    QFile png(screenshot);
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray picture = png.readAll();
+    const QByteArray bytes("dati di prova");
+    struct Case {
+        const char* name;
+        QList<QUrl> urls;
+        QString type;     // the data's MIME name as offered; empty: no data
+        QString expected; // the item's file name
+        bool copied;
+    };
+    const std::vector<Case> cases = {
+        {"a file with its picture",
+         {QUrl::fromLocalFile(screenshot)},
+         "image/png",
+         "Schermata.png",
+         false},
+        {"a web address with its picture",
+         {QUrl("https://example.com/gatto.png")},
+         "image/png",
+         "gatto.png",
+         true},
+        {"picture only", {}, "image/png", "Immagine.png", true},
+        {"image/x-bmp", {}, "image/x-bmp", "Immagine.bmp", true},
+        {"image/pjpeg", {}, "image/pjpeg", "Immagine.jpg", true},
+        {"image/heic", {}, "image/heic", "Immagine.heic", true},
+        {"application/x-pdf", {}, "application/x-pdf", "Documento.pdf", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.clearList();
+        QMimeData data;
+        if (!c.urls.isEmpty())
+            data.setUrls(c.urls);
+        const QByteArray offered = c.type == QLatin1String("image/png") ? picture : bytes;
+        if (!c.type.isEmpty())
+            data.setData(c.type, offered);
+        EXPECT_TRUE(model.handleDrop(data));
+        ASSERT_TRUE(waitUntil([&] { return !model.isIntakeRunning(); }));
+        ASSERT_EQ(names(model), QStringList{c.expected});
+        const QString path = model.items()[0].path;
+        EXPECT_EQ(isPhotoImport(path), c.copied);
+        QFile added(path);
+        ASSERT_TRUE(added.open(QIODevice::ReadOnly));
+        EXPECT_EQ(added.readAll(), offered);
+    }
+    EXPECT_FALSE(model.notice());
+}
+
 TEST_F(AppModelTest, PickedPhotosAreCopiedEachIntoItsOwnFolder) {
     AppModel& model = makeModel();
     const QString first = writeImage(QStringLiteral("uno/IMG_0001.png"));

@@ -153,6 +153,30 @@ private slots:
         QVERIFY(isPhotoImport(w.t.model.items()[0].path));
     }
 
+    // A screenshot tool offers the file and its picture: the file is added once, no copy.
+    // Data offered under an alias name is taken and found.
+    void aDroppedFileWithItsPictureIsAddedOnceAndAliasNamesAreTaken() {
+        Window w;
+        const QString shot = makePicture(w.t.dir, QStringLiteral("Schermata.png"));
+        QMimeData both;
+        both.setUrls({QUrl::fromLocalFile(shot)});
+        both.setImageData(QImage(shot));
+        QSignalSpy intake(&w.t.model, &AppModel::intakeFinished);
+        QVERIFY(dragOnto(&w.window, &both, true));
+        QVERIFY(intake.count() > 0 || intake.wait(10000));
+        QCOMPARE(w.t.model.items().size(), std::size_t(1));
+        QCOMPARE(w.t.model.items()[0].path, shot);
+
+        QMimeData pdf;
+        pdf.setData(QStringLiteral("application/x-pdf"), "%PDF-1.4\n");
+        intake.clear();
+        QVERIFY(dragOnto(&w.window, &pdf, true));
+        QVERIFY(intake.count() > 0 || intake.wait(10000));
+        QCOMPARE(w.t.model.items().size(), std::size_t(2));
+        QVERIFY(isPhotoImport(w.t.model.items()[1].path));
+        QVERIFY(w.t.model.items()[1].path.endsWith(QStringLiteral(".pdf")));
+    }
+
     void otherContentIsRefused() {
         Window w;
         QMimeData text;
