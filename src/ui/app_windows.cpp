@@ -6,6 +6,7 @@
 #include "ui/main_window.h"
 #include "ui/menu_commands.h"
 #include "ui/settings_window.h"
+#include "ui/window_activation.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -80,30 +81,31 @@ bool AppWindows::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void AppWindows::activate() {
+void AppWindows::activate(const QString& activationToken) {
     QWidget* front = QApplication::activeWindow();
     if (front == nullptr)
         front = window(QLatin1String(mainID));
-    if (front != nullptr && front->isVisible()) {
-        front->raise();
-        front->activateWindow();
-    }
+    if (front != nullptr && front->isVisible())
+        bringForward(front, activationToken);
 }
 
-void AppWindows::openDocuments(const QStringList& paths) {
+void AppWindows::openDocuments(const QStringList& paths, const QString& activationToken) {
     model_.addFiles(paths);
+    // Never made for this: only a main window that is open comes forward.
+    if (QWidget* main = window(QLatin1String(mainID)))
+        bringForward(main, activationToken);
 }
 
-void AppWindows::receiveServices(const QStringList& paths) {
+void AppWindows::receiveServices(const QStringList& paths, const QString& activationToken) {
     model_.addFiles(paths);
     model_.openWindow(QLatin1String(mainID));
-    activate();
+    activate(activationToken);
 }
 
-void AppWindows::reopen() {
+void AppWindows::reopen(const QString& activationToken) {
     if (!hasVisibleWindow())
         model_.openWindow(QLatin1String(mainID));
-    activate();
+    activate(activationToken);
 }
 
 } // namespace vrix

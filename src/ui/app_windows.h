@@ -31,21 +31,24 @@ public:
     QWidget* window(const QString& id) const;
     bool hasVisibleWindow() const;
 
-    // "Open with": the files join the list; no window opens or comes forward.
-    void openDocuments(const QStringList& paths);
+    // The activation token is the later launch's (empty when it had none); the window that
+    // comes forward uses it to take focus.
+    // "Open with": the files join the list; no window opens, and an open main window comes
+    // forward (restored when minimized), so the user sees where the files went.
+    void openDocuments(const QStringList& paths, const QString& activationToken = {});
     // "Converti con Vrix Converter": the files join the list, the main window opens (once it
     // has been shown in this run) and comes to the front.
-    void receiveServices(const QStringList& paths);
+    void receiveServices(const QStringList& paths, const QString& activationToken = {});
     // The program launched again without files: with no window visible, the main window
     // opens again; the program comes to the front either way.
-    void reopen();
+    void reopen(const QString& activationToken = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* create(const QString& id);
-    void activate();
+    void activate(const QString& activationToken);
 
     AppModel& model_;
     QHash<QString, QPointer<QWidget>> windows_;

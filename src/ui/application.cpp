@@ -18,6 +18,7 @@
 namespace vrix {
 
 int runApplication(int argc, char* argv[]) {
+    const QString activationToken = launchActivationToken();
     QApplication app(argc, argv);
     // Before anything reads the settings store or translates a text: both go by these names.
     QApplication::setOrganizationName(QStringLiteral("Vrix"));
@@ -25,8 +26,9 @@ int runApplication(int argc, char* argv[]) {
     QApplication::setApplicationVersion(appVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("vrix-converter"));
 
-    const LaunchRequest request =
+    LaunchRequest request =
         parseLaunchArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    request.activationToken = activationToken;
     SingleInstance instance(QDBusConnection::sessionBus());
     if (!instance.listen() && SingleInstance::handOver(request, QDBusConnection::sessionBus()))
         return 0;

@@ -28,4 +28,9 @@ LaunchRequest parseLaunchArguments(const QStringList& arguments, const QString& 
     return request;
 }
 
+QString launchActivationToken() {
+    const QString wayland = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return wayland.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : wayland;
+}
+
 } // namespace vrix

@@ -11,6 +11,9 @@ namespace vrix {
 struct LaunchRequest {
     QStringList files; // absolute paths
     bool services = false;
+    // The launcher's permission for the program to come forward (and its busy feedback's
+    // id): empty when the launcher gave none.
+    QString activationToken;
 
     bool operator==(const LaunchRequest&) const = default;
 };
@@ -20,5 +23,10 @@ inline constexpr const char* servicesOption = "--services";
 // The request in the arguments after the program name. Relative paths are taken from
 // workingDirectory; file: URLs become local paths; other URLs and options are ignored.
 LaunchRequest parseLaunchArguments(const QStringList& arguments, const QString& workingDirectory);
+
+// The activation token the launcher put in this process's environment: XDG_ACTIVATION_TOKEN
+// (Wayland), else DESKTOP_STARTUP_ID (X11). Read before the application object exists, which
+// takes them out of the environment.
+QString launchActivationToken();
 
 } // namespace vrix

@@ -38,26 +38,49 @@ bool SingleInstance::handOver(const LaunchRequest& request, QDBusConnection conn
     const QString method = request.services          ? QStringLiteral("ConvertFiles")
                            : request.files.isEmpty() ? QStringLiteral("Reopen")
                                                      : QStringLiteral("OpenFiles");
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QLatin1String(serviceName), QLatin1String(objectPath),
-                                       QLatin1String(interfaceName), method);
-    if (method != QLatin1String("Reopen"))
-        call << request.files;
-    // Events keep flowing while waiting, so an instance in this same process can answer.
-    const QDBusMessage reply = connection.call(call, QDBus::BlockWithGui, 10000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    const auto send = [&](bool withToken) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QLatin1String(serviceName), QLatin1String(objectPath),
+                                           QLatin1String(interfaceName), method);
+        if (method != QLatin1String("Reopen"))
+            call << request.files;
+        if (withToken)
+            call << request.activationToken;
+        // Events keep flowing while waiting, so an instance in this same process can answer.
+        return connection.call(call, QDBus::BlockWithGui, 10000);
+    };
+    if (request.activationToken.isEmpty())
+        return send(false).type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage reply = send(true);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    // A running program from before the token knows only the form without it.
+    return reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") &&
+           send(false).type() == QDBusMessage::ReplyMessage;
+}
+
+void SingleInstance::OpenFiles(const QStringList& paths, const QString& activationToken) {
+    emit openFilesRequested(paths, activationToken);
+}
+
+void SingleInstance::ConvertFiles(const QStringList& paths, const QString& activationToken) {
+    emit convertFilesRequested(paths, activationToken);
+}
+
+void SingleInstance::Reopen(const QString& activationToken) {
+    emit reopenRequested(activationToken);
 }
 
 void SingleInstance::OpenFiles(const QStringList& paths) {
-    emit openFilesRequested(paths);
+    emit openFilesRequested(paths, {});
 }
 
 void SingleInstance::ConvertFiles(const QStringList& paths) {
-    emit convertFilesRequested(paths);
+    emit convertFilesRequested(paths, {});
 }
 
 void SingleInstance::Reopen() {
-    emit reopenRequested();
+    emit reopenRequested({});
 }
 
 } // namespace vrix

@@ -2,9 +2,11 @@
 // One running instance per user session. The first launch claims a name on the session bus
 // and serves it; a later launch hands its files to that instance and exits.
 //
-// OpenFiles adds files the way "open with" does (no window opens or comes forward);
-// ConvertFiles is the "Converti con Vrix Converter" way (the files are added and the main
-// window opens and comes to the front); Reopen is a launch without files.
+// OpenFiles adds files the way "open with" does (no window opens; an open main window comes
+// forward); ConvertFiles is the "Converti con Vrix Converter" way (the files are added and the
+// main window opens and comes to the front); Reopen is a launch without files. Each method
+// also takes the launch's activation token as a last argument, so the running program may take
+// focus and end the launcher's busy feedback; the forms without it stay for older launches.
 #include "ui/launch_request.h"
 
 #include <QDBusConnection>
@@ -33,14 +35,17 @@ public:
     static bool handOver(const LaunchRequest& request, QDBusConnection connection);
 
 public slots:
+    Q_SCRIPTABLE void OpenFiles(const QStringList& paths, const QString& activationToken);
+    Q_SCRIPTABLE void ConvertFiles(const QStringList& paths, const QString& activationToken);
+    Q_SCRIPTABLE void Reopen(const QString& activationToken);
     Q_SCRIPTABLE void OpenFiles(const QStringList& paths);
     Q_SCRIPTABLE void ConvertFiles(const QStringList& paths);
     Q_SCRIPTABLE void Reopen();
 
 signals:
-    void openFilesRequested(const QStringList& paths);
-    void convertFilesRequested(const QStringList& paths);
-    void reopenRequested();
+    void openFilesRequested(const QStringList& paths, const QString& activationToken);
+    void convertFilesRequested(const QStringList& paths, const QString& activationToken);
+    void reopenRequested(const QString& activationToken);
 
 private:
     QDBusConnection connection_;

@@ -5,12 +5,29 @@
 #include "ui/single_instance.h"
 #include "ui_test_model.h"
 
+#include <QApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace vrix;
 using namespace vrix::testing;
+
+// What a running program answered before launches sent their activation token.
+class OlderInstance : public QObject {
+    Q_OBJECT
+public:
+    QStringList calls;
+public slots:
+    Q_SCRIPTABLE void OpenFiles(const QStringList& paths) {
+        calls << QStringLiteral("OpenFiles ") + paths.join(QLatin1Char(' '));
+    }
+    Q_SCRIPTABLE void ConvertFiles(const QStringList& paths) {
+        calls << QStringLiteral("ConvertFiles ") + paths.join(QLatin1Char(' '));
+    }
+    Q_SCRIPTABLE void Reopen() { calls << QStringLiteral("Reopen"); }
+};
 
 class SingleInstanceTest : public QObject {
     Q_OBJECT
@@ -54,7 +71,7 @@ private slots:
         // No instance yet: the launch runs on its own.
         QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
                                                                QStringLiteral("later-launch"));
-        QVERIFY(!SingleInstance::handOver({{"/tmp/a.jpg"}, false}, client));
+        QVERIFY(!SingleInstance::handOver({{"/tmp/a.jpg"}, false, {}}, client));
 
         SingleInstance running(bus);
         QVERIFY(running.listen());
@@ -64,16 +81,90 @@ private slots:
         QSignalSpy opened(&running, &SingleInstance::openFilesRequested);
         QSignalSpy services(&running, &SingleInstance::convertFilesRequested);
         QSignalSpy reopened(&running, &SingleInstance::reopenRequested);
-        QVERIFY(SingleInstance::handOver({{"/tmp/a.jpg", "/tmp/b c.pdf"}, false}, client));
-        QVERIFY(SingleInstance::handOver({{"/tmp/d.png"}, true}, client));
-        QVERIFY(SingleInstance::handOver({{}, true}, client));
-        QVERIFY(SingleInstance::handOver({{}, false}, client));
+        QVERIFY(
+            SingleInstance::handOver({{"/tmp/a.jpg", "/tmp/b c.pdf"}, false, "gettone-1"}, client));
+        QVERIFY(SingleInstance::handOver({{"/tmp/d.png"}, true, "gettone-2"}, client));
+        QVERIFY(SingleInstance::handOver({{}, true, {}}, client));
+        QVERIFY(SingleInstance::handOver({{}, false, "gettone-3"}, client));
         QTRY_COMPARE(reopened.count(), 1);
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened[0][0].toStringList(), (QStringList{"/tmp/a.jpg", "/tmp/b c.pdf"}));
+        QCOMPARE(opened[0][1].toString(), QStringLiteral("gettone-1"));
         QCOMPARE(services.count(), 2);
         QCOMPARE(services[0][0].toStringList(), QStringList{"/tmp/d.png"});
+        QCOMPARE(services[0][1].toString(), QStringLiteral("gettone-2"));
         QCOMPARE(services[1][0].toStringList(), QStringList{});
+        QCOMPARE(services[1][1].toString(), QString());
+        QCOMPARE(reopened[0][0].toString(), QStringLiteral("gettone-3"));
+
+        // An older launch sends no token: each method still answers.
+        for (const char* method : {"OpenFiles", "ConvertFiles", "Reopen"}) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                SingleInstance::serviceName, SingleInstance::objectPath,
+                SingleInstance::interfaceName, QLatin1String(method));
+            if (QLatin1String(method) != QLatin1String("Reopen"))
+                call << QStringList{"/tmp/e.jpg"};
+            QCOMPARE(client.call(call, QDBus::BlockWithGui).type(), QDBusMessage::ReplyMessage);
+        }
+        QTRY_COMPARE(reopened.count(), 2);
+        QCOMPARE(opened.count(), 2);
+        QCOMPARE(opened[1][1].toString(), QString());
+        QCOMPARE(services.count(), 3);
+        QDBusConnection::disconnectFromBus(QStringLiteral("later-launch"));
+    }
+
+    // A running program from before the token knows only the methods without it: a later
+    // launch with a token still hands its files over.
+    void aLaunchWithATokenReachesAnOlderRunningProgram() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        OlderInstance older;
+        QVERIFY(bus.registerService(SingleInstance::serviceName));
+        QVERIFY(bus.registerObject(SingleInstance::objectPath, SingleInstance::interfaceName,
+                                   &older, QDBusConnection::ExportScriptableSlots));
+        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                               QStringLiteral("later-launch"));
+        QVERIFY(SingleInstance::handOver({{"/tmp/a.jpg"}, false, "gettone"}, client));
+        QVERIFY(SingleInstance::handOver({{}, false, "gettone"}, client));
+        QTRY_COMPARE(older.calls, (QStringList{"OpenFiles /tmp/a.jpg", "Reopen"}));
+        QDBusConnection::disconnectFromBus(QStringLiteral("later-launch"));
+        bus.unregisterObject(SingleInstance::objectPath);
+        bus.unregisterService(SingleInstance::serviceName);
+    }
+
+    // Files opened from the file manager while the program runs behind other windows: the
+    // open main window comes forward, restored from the taskbar, and no window is made.
+    void openWithBringsTheOpenMainWindowForwardAndMakesNone() {
+        UiTestModel t;
+        AppWindows windows(t.model);
+        SingleInstance running(QDBusConnection::sessionBus());
+        QVERIFY(running.listen());
+        QObject::connect(&running, &SingleInstance::openFilesRequested, &windows,
+                         &AppWindows::openDocuments);
+        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                               QStringLiteral("later-launch"));
+        const QString missing = t.dir.filePath(QStringLiteral("missing.jpg"));
+        QSignalSpy intake(&t.model, &AppModel::intakeFinished);
+
+        // No main window: the files are added and none is made.
+        const int before = int(QApplication::topLevelWidgets().size());
+        QVERIFY(SingleInstance::handOver({{missing}, false, "gettone"}, client));
+        QVERIFY(intake.count() > 0 || intake.wait(10000));
+        QCOMPARE(windows.window(QStringLiteral("main")), nullptr);
+        QCOMPARE(int(QApplication::topLevelWidgets().size()), before);
+
+        windows.open(QStringLiteral("main"));
+        QWidget* main = windows.window(QStringLiteral("main"));
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        main->setWindowState(Qt::WindowMaximized);
+        main->showMinimized();
+        QTRY_VERIFY(main->isMinimized());
+        const int withMain = int(QApplication::topLevelWidgets().size());
+        QVERIFY(SingleInstance::handOver({{missing}, false, "gettone"}, client));
+        QTRY_VERIFY(!main->isMinimized());
+        QVERIFY(main->isVisible());
+        QVERIFY(main->isMaximized());
+        QCOMPARE(windows.window(QStringLiteral("main")), main);
+        QCOMPARE(int(QApplication::topLevelWidgets().size()), withMain);
         QDBusConnection::disconnectFromBus(QStringLiteral("later-launch"));
     }
 
