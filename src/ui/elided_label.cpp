@@ -1,5 +1,7 @@
 #include "ui/elided_label.h"
 
+#include "ui/user_text.h"
+
 #include <QPainter>
 
 namespace vrix {
@@ -12,7 +14,7 @@ void ElidedLabel::setText(const QString& text) {
     if (text == text_)
         return;
     text_ = text;
-    setToolTip(text);
+    setToolTip(literalToolTip(text));
     setAccessibleName(text);
     updateGeometry();
     update();

@@ -1,5 +1,7 @@
 #include "ui/file_dialog_folder_panel.h"
 
+#include "ui/user_text.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
@@ -25,7 +27,9 @@ QStringList FileDialogFolderPanel::run(const FolderPanelRequest& request) {
         dialog.setDirectory(request.startDirectory);
     if (!request.message.isEmpty()) {
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-            auto* message = new QLabel(request.message, &dialog);
+            // The message names the folder, which is shown as it is.
+            auto* message = new QLabel(&dialog);
+            setLiteralText(*message, request.message);
             message->setWordWrap(true);
             message->setAccessibleName(request.message);
             grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());

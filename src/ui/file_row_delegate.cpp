@@ -7,6 +7,7 @@
 #include "ui/row_painting.h"
 #include "ui/row_texts.h"
 #include "ui/symbols.h"
+#include "ui/user_text.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -500,7 +501,7 @@ bool FileRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         event->ignore();
         return false;
     }
-    QToolTip::showText(event->globalPos(), tip, view);
+    QToolTip::showText(event->globalPos(), literalToolTip(tip), view);
     return true;
 }
 

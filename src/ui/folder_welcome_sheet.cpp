@@ -6,6 +6,7 @@
 #include "ui/button_styles.h"
 #include "ui/row_painting.h"
 #include "ui/symbols.h"
+#include "ui/user_text.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -136,7 +137,8 @@ void FolderWelcomeSheet::refresh() {
         icon->setPixmap(
             tintedSymbolPixmap("checkmark.circle.fill", 14, green, devicePixelRatioF()));
         // Folder names are shown as they are.
-        auto* name = new QLabel(QFileInfo(folder).fileName(), row);
+        auto* name = new QLabel(row);
+        setLiteralText(*name, QFileInfo(folder).fileName());
         name->setFont(callout);
         QPalette greenText = name->palette();
         greenText.setColor(QPalette::WindowText, green);

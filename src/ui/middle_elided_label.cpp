@@ -6,6 +6,8 @@ namespace vrix {
 
 MiddleElidedLabel::MiddleElidedLabel(QWidget* parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Paths and names: never read as markup.
+    setTextFormat(Qt::PlainText);
 }
 
 QSize MiddleElidedLabel::minimumSizeHint() const {

@@ -10,6 +10,7 @@
 #include "ui/symbol_tile.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
+#include "ui/user_text.h"
 #include "ui/wheel_guard.h"
 
 #include <QCheckBox>
@@ -558,7 +559,7 @@ void OptionsView::refreshControls() {
         const QString path = fromStd(*s.output.customFolderPath);
         // A folder name is shown as it is, never translated.
         folderName_->setText(QFileInfo(QDir::cleanPath(path)).fileName());
-        folderName_->setToolTip(path);
+        folderName_->setToolTip(literalToolTip(path));
     }
     showText(suffix_, fromStd(s.output.suffix));
     showText(mergedName_, fromStd(s.output.mergedName));

@@ -3,6 +3,7 @@
 #include "app/app_model.h"
 #include "localization/lingua.h"
 #include "ui/symbols.h"
+#include "ui/user_text.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -22,7 +23,8 @@ void addSectionTitle(QMenu& menu, const char* title) {
 
 void addPresetEntries(QMenu& menu, AppModel& model, const std::vector<Preset>& presets) {
     for (const Preset& preset : presets) {
-        QAction* entry = menu.addAction(symbolIcon(preset.symbol), presetMenuLabel(preset));
+        QAction* entry =
+            menu.addAction(symbolIcon(preset.symbol), literalTitle(presetMenuLabel(preset)));
         entry->setData(QString::fromStdString(preset.id));
         QObject::connect(entry, &QAction::triggered, &menu,
                          [&model, preset] { model.applyPreset(preset); });
@@ -53,8 +55,16 @@ void keepPresetMenuFilled(QMenu& menu, AppModel& model) {
                      [&menu, &model] { fillPresetMenu(menu, model); });
 }
 
+bool isBuiltInPreset(const Preset& preset) {
+    for (const Preset& builtIn : Preset::builtIn())
+        if (builtIn.id == preset.id && builtIn.name == preset.name)
+            return true;
+    return false;
+}
+
 QString presetMenuLabel(const Preset& preset) {
-    return Lingua::translate(preset.name);
+    const QString name = QString::fromStdString(preset.name);
+    return isBuiltInPreset(preset) ? Lingua::translate(name) : name;
 }
 
 QString presetMenuTitle() {

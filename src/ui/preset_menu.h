@@ -19,9 +19,11 @@ void fillPresetMenu(QMenu& menu, AppModel& model);
 // Makes the menu rebuild its entries each time it is about to show, so a preset saved a moment
 // ago is listed; also fills it once now.
 void keepPresetMenuFilled(QMenu& menu, AppModel& model);
-// The label of a preset's entry: its name, translated (a user's name shows as typed unless
-// the table holds it).
+// A preset's name as shown: a built-in preset's name in the interface language, a user's
+// preset name exactly as typed (never translated, even when it matches a text of the table).
 QString presetMenuLabel(const Preset& preset);
+// Whether the preset is one of the built-in ones (same id and name), not a user's.
+bool isBuiltInPreset(const Preset& preset);
 // The label of the preset menus of the toolbar, the inspector header and the settings tab:
 // "Preset" translated, with the wand symbol.
 QString presetMenuTitle();

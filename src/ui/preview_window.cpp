@@ -1,6 +1,7 @@
 #include "ui/preview_window.h"
 
 #include "app/byte_count.h"
+#include "ui/user_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -95,8 +96,9 @@ PreviewWindow::PreviewWindow(QWidget* parent)
 void PreviewWindow::showFile(const QString& path) {
     path_ = path;
     // The window title is the file's name, as it is.
-    setWindowTitle(QFileInfo(path).fileName());
-    setAccessibleName(windowTitle());
+    const QString name = QFileInfo(path).fileName();
+    setWindowTitle(literalWindowTitle(name));
+    setAccessibleName(name);
     const quint64 request = ++request_;
     const QSize bounds = QSize(1600, 1600);
     QPointer<PreviewWindow> self(this);
@@ -126,8 +128,8 @@ void PreviewWindow::present(const QString& path, const Content& content) {
         const QIcon icon = QIcon::fromTheme(QMimeDatabase().mimeTypeForFile(path).iconName(),
                                             QIcon::fromTheme(QStringLiteral("text-x-generic")));
         fallback_->setPixmap(icon.pixmap(128, 128));
-        fallback_->setToolTip(info.fileName() + QStringLiteral("\n") +
-                              formatByteCount(info.size()));
+        fallback_->setToolTip(
+            literalToolTip(info.fileName() + QStringLiteral("\n") + formatByteCount(info.size())));
         pages_->setCurrentWidget(fallback_);
     }
 }

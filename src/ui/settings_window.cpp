@@ -11,6 +11,7 @@
 #include "ui/preset_menu.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
+#include "ui/user_text.h"
 #include "ui/wheel_guard.h"
 
 #include <QCheckBox>
@@ -68,7 +69,9 @@ QWidget* presetTexts(const Preset& preset) {
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(new QLabel(Lingua::translate(preset.name)));
+    auto* name = new QLabel;
+    setLiteralText(*name, presetMenuLabel(preset));
+    column->addWidget(name);
     column->addWidget(secondaryText(Lingua::translate(preset.summary()), TextRole::caption));
     return texts;
 }
@@ -196,7 +199,7 @@ QWidget* SettingsWindow::buildPresetsTab() {
         line->setSpacing(10);
         line->addWidget(accentSymbol(preset.symbol.c_str(), 20), 0, Qt::AlignVCenter);
         line->addWidget(presetTexts(preset), 1);
-        row->setAccessibleName(Lingua::translate(preset.name));
+        row->setAccessibleName(presetMenuLabel(preset));
         builtIn->addFullRow(row);
     }
 
@@ -225,9 +228,9 @@ void SettingsWindow::refreshCustomPresets() {
         remove->setAutoRaise(true);
         remove->setToolTip(Lingua::translate("Elimina il preset"));
         remove->setAccessibleName(remove->toolTip());
-        remove->setAccessibleDescription(Lingua::translate(preset.name));
+        remove->setAccessibleDescription(presetMenuLabel(preset));
         line->addWidget(remove, 0, Qt::AlignVCenter);
-        row->setAccessibleName(Lingua::translate(preset.name));
+        row->setAccessibleName(presetMenuLabel(preset));
         customPresets_->addFullRow(row);
         const std::string id = preset.id;
         connect(remove, &QToolButton::clicked, this, [this, id] {
@@ -271,11 +274,12 @@ void SettingsWindow::refreshFolders() {
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(accentSymbol("folder.fill", 20));
         // Folder names and paths are shown as they are, never translated.
-        auto* name = new QLabel(info.fileName());
+        auto* name = new QLabel;
+        setLiteralText(*name, info.fileName());
         line->addWidget(name);
         auto* parentPath = new MiddleElidedLabel;
         parentPath->setText(QDir::toNativeSeparators(info.path()));
-        parentPath->setToolTip(parentPath->text());
+        parentPath->setToolTip(literalToolTip(parentPath->text()));
         setTextRole(parentPath, TextRole::caption);
         setSecondaryStyle(parentPath);
         line->addWidget(parentPath, 1);

@@ -4,6 +4,7 @@
 #include "localization/lingua.h"
 #include "ui/options_view.h"
 #include "ui/size_limit_section.h"
+#include "ui/user_text.h"
 #include "ui_test_model.h"
 
 #include <QCheckBox>
@@ -389,7 +390,7 @@ void OptionsViewTest::customFolderRow() {
             name = label;
     QVERIFY(name);
     QVERIFY(shownWithin(name, &inspector));
-    QCOMPARE(name->toolTip(), folder);
+    QCOMPARE(name->toolTip(), literalToolTip(folder));
 }
 
 void OptionsViewTest::modelChangeDoesNotWriteBack() {

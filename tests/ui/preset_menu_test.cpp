@@ -70,7 +70,8 @@ private slots:
             QStringList{QStringLiteral("# ") + Lingua::translate("Preset inclusi")} +
             builtInNames() +
             QStringList{QStringLiteral("# ") + Lingua::translate("I miei preset"),
-                        Lingua::translate(QStringLiteral("Foto di Roma")), QStringLiteral("---"),
+                        // A user's name as typed, although "di" has an entry in the table.
+                        QStringLiteral("Foto di Roma"), QStringLiteral("---"),
                         Lingua::translate("Salva impostazioni attuali come preset…")};
         QCOMPARE(entries(menu), expected);
         QCOMPARE(t.model.customPresets().front().symbol, std::string("star"));
