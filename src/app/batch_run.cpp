@@ -1,6 +1,8 @@
 #include "app/batch_run.h"
 
+#include "app/access_message.h"
 #include "app/app_model.h"
+#include "app/folder_access.h"
 #include "app/import_folder.h"
 #include "engine/clean_copy.h"
 #include "engine/conversion_error.h"
@@ -36,7 +38,8 @@ QString quotedName(const ConversionError& error) {
 FileItemStatus statusForError(const ConversionError& error) {
     if (error.kind() == ConversionError::Kind::skipped)
         return FileItemStatus::skipped(fromStd(error.payload()), quotedName(error));
-    return FileItemStatus::failed(fromStd(error.errorDescription()), quotedName(error));
+    return FileItemStatus::failed(jobErrorMessage(error, FolderAccess::isSandboxed()),
+                                  quotedName(error));
 }
 
 qint64 totalFileSize(const QList<QString>& paths) {
@@ -153,7 +156,8 @@ void BatchRun::startMerged() {
                 QString::fromStdString(mergeIntoPDF(files, *settings).string()));
         } catch (const ConversionError& error) {
             // Every item of a merge ends failed with the one message, a taken name included.
-            outcome = FileItemStatus::failed(fromStd(error.errorDescription()), quotedName(error));
+            outcome = FileItemStatus::failed(jobErrorMessage(error, FolderAccess::isSandboxed()),
+                                             quotedName(error));
         } catch (const std::exception& error) {
             outcome = FileItemStatus::failed(QString::fromLocal8Bit(error.what()));
         }

@@ -148,6 +148,10 @@ bool FolderAccess::isSandboxed() {
 bool FolderAccess::ensureAccess(const QString& location, const std::optional<QString>& message) {
     if (isWritable(fileSystemPath(location)))
         return true;
+    // Outside a sandbox a grant changes nothing: only the folder's permissions decide, so no
+    // panel is shown at all and the job's error says what helps.
+    if (!isSandboxed())
+        return false;
 
     // The panel opens at the nearest folder that exists; the root ends the walk.
     QString start = normalized(location);

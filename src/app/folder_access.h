@@ -54,7 +54,8 @@ public:
     const QList<QByteArray>& bookmarks() const { return bookmarks_; }
     void setPanel(FolderPanel* panel) { panel_ = panel; }
 
-    // True when the location is writable, after asking for a folder when it is not.
+    // True when the location is writable, after asking for a folder when it is not; outside a
+    // sandbox it never asks.
     bool ensureAccess(const QString& location, const std::optional<QString>& message = {});
     // Adds a folder (once, by its normalised path) and stores the list.
     void remember(const QString& folder);

@@ -35,6 +35,22 @@ public:
     QStringList answer; // empty: the user cancels
 };
 
+// Makes the program believe it runs in a sandbox, or not, for as long as it lives. Outside
+// one is only possible where the tests themselves do not run in a Flatpak.
+class SandboxScope {
+public:
+    explicit SandboxScope(bool sandboxed) {
+        if (sandboxed)
+            qputenv("APP_SANDBOX_CONTAINER_ID", "vrix-test");
+        else
+            qunsetenv("APP_SANDBOX_CONTAINER_ID");
+    }
+    ~SandboxScope() { qunsetenv("APP_SANDBOX_CONTAINER_ID"); }
+    SandboxScope(const SandboxScope&) = delete;
+    SandboxScope& operator=(const SandboxScope&) = delete;
+    static bool canLeave() { return !QFile::exists(QStringLiteral("/.flatpak-info")); }
+};
+
 // One QCoreApplication for the whole test program, made before anything reads the
 // temporary, runtime or downloads folders, which all point into a folder of this run.
 inline QCoreApplication& testApplication() {

@@ -3,6 +3,7 @@
 #include "localization/lingua.h"
 
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace vrix::testing {
 namespace {
@@ -156,6 +157,7 @@ TEST_F(BatchTest, ListChangesWaitForTheBatchToEnd) {
 }
 
 TEST_F(BatchTest, OneAccessPanelPerUnwritableFolder) {
+    const SandboxScope sandbox(true);
     AppModel& model = makeModel();
     add({writeImage(QStringLiteral("a.png")), writeImage(QStringLiteral("b.png"))});
     ConversionSettings settings = model.settings();
@@ -167,6 +169,65 @@ TEST_F(BatchTest, OneAccessPanelPerUnwritableFolder) {
     ASSERT_EQ(panel.requests.size(), 1u);
     EXPECT_EQ(panel.requests[0].title, QStringLiteral("Accesso alla cartella"));
     EXPECT_EQ(statuses(), (std::vector{Status::failed, Status::failed}));
+}
+
+// Five photos, each in a folder of its own whose output folder cannot be written: in a
+// sandbox one access panel per folder, outside one none, and the error says what helps there.
+TEST_F(BatchTest, OutsideASandboxNoAccessPanelOpensAndTheErrorNamesThePermissions) {
+    if (!SandboxScope::canLeave())
+        GTEST_SKIP() << "the tests run in a Flatpak";
+    struct Case {
+        const char* name;
+        DestinationMode mode;
+        bool readOnlyFolders; // else the output subfolder lies in a folder that is missing
+    };
+    const Case cases[] = {{"sola lettura", DestinationMode::sameFolder, true},
+                          {"manca", DestinationMode::subfolder, false}};
+    for (const bool sandboxed : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (sandboxed ? " in a sandbox" : " outside"));
+            if (c.readOnlyFolders && ::geteuid() == 0)
+                continue; // root writes into any folder
+            const SandboxScope sandbox(sandboxed);
+            panel.requests.clear();
+            AppModel& model = makeModel();
+            QStringList folders;
+            QStringList paths;
+            for (int i = 0; i < 5; ++i) {
+                folders << file(
+                    QStringLiteral("%1 %2/cartella %3").arg(c.name).arg(sandboxed).arg(i));
+                paths << writeImage(
+                    QStringLiteral("%1 %2/cartella %3/foto.png").arg(c.name).arg(sandboxed).arg(i));
+            }
+            add(paths);
+            ConversionSettings settings = model.settings();
+            settings.format = OutputFormat::jpeg;
+            settings.output.destination = c.mode;
+            settings.output.subfolderName = "manca/uscita";
+            model.setSettings(settings);
+            for (const QString& each : std::as_const(folders))
+                if (c.readOnlyFolders)
+                    QFile::setPermissions(each, QFile::ReadOwner | QFile::ExeOwner);
+            convertAndWait();
+            for (const QString& each : std::as_const(folders))
+                QFile::setPermissions(each, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+            EXPECT_EQ(panel.requests.size(), sandboxed ? 5u : 0u);
+            ASSERT_EQ(statuses(), std::vector<Status>(5, Status::failed));
+            for (int i = 0; i < 5; ++i) {
+                const QString name = c.readOnlyFolders ? QStringLiteral("cartella %1").arg(i)
+                                                       : QStringLiteral("uscita");
+                const QString help = sandboxed ? QStringLiteral("consentilo da Impostazioni → "
+                                                                "Cartelle")
+                                               : QStringLiteral("controlla i permessi della "
+                                                                "cartella");
+                const FileItemStatus& status = model.items()[static_cast<std::size_t>(i)].status;
+                EXPECT_EQ(status.text, QStringLiteral("Nessun permesso per salvare in «") + name +
+                                           QStringLiteral("»: ") + help);
+                EXPECT_EQ(status.nameInText, name);
+            }
+        }
+    }
 }
 
 TEST_F(BatchTest, CleanCopiesAndMergedPDFs) {

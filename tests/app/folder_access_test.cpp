@@ -1,6 +1,7 @@
 #include "app/access_message.h"
 #include "app/folder_access.h"
 #include "app_test_support.h"
+#include "engine/conversion_error.h"
 #include "localization/lingua.h"
 #include "localization/resource_locator.h"
 
@@ -57,6 +58,8 @@ protected:
         return list;
     }
 
+    // The panel is only ever shown in a sandbox; the tests of its use run as in one.
+    testing::SandboxScope sandbox{true};
     QTemporaryDir root;
     QTemporaryDir storeFolder;
     QSettings store{storeFolder.filePath(QStringLiteral("store.ini")), QSettings::IniFormat};
@@ -225,6 +228,20 @@ TEST_F(FolderAccessTest, AGivenMessageReplacesTheFolderText) {
     EXPECT_EQ(panel.requests.front().message, Lingua::translate(message));
 }
 
+TEST_F(FolderAccessTest, OutsideASandboxNoPanelOpens) {
+    if (!testing::SandboxScope::canLeave())
+        GTEST_SKIP() << "the tests run in a Flatpak";
+    const testing::SandboxScope outside(false);
+    FolderAccess access(store, &panel);
+    panel.answer = QStringList{root.path()};
+    const QString missing = root.filePath(QStringLiteral("Manca/Zaduravoti"));
+    EXPECT_FALSE(access.ensureAccess(missing));
+    EXPECT_FALSE(access.ensureAccess(missing, QStringLiteral("Scegli la cartella.")));
+    EXPECT_TRUE(access.ensureAccess(root.path())) << "a writable folder is still writable";
+    EXPECT_TRUE(panel.requests.empty());
+    EXPECT_TRUE(access.folders().isEmpty());
+}
+
 TEST_F(FolderAccessTest, ChooseFoldersRemembersEachPickedFolderInOrder) {
     const QString a = makeFolder(QStringLiteral("A"));
     const QString b = makeFolder(QStringLiteral("B"));
@@ -285,6 +302,26 @@ TEST(FolderAccessMessage, KeepsTheFolderNameVerbatim) {
                     .startsWith(QStringLiteral("To save the converted files in “Per”")));
     EXPECT_TRUE(folderAccessMessage(QStringLiteral("{0} e {1}"), english)
                     .contains(QStringLiteral("“{0} e {1}”")));
+}
+
+// A job that may not write: in a sandbox the engine's text sends the user to the granted
+// folders; outside one it points at the folder's permissions, in both languages.
+TEST(FolderAccessMessage, TheNoAccessErrorSaysWhatHelpsWhereTheProgramRuns) {
+    const ResourceLocator resources({QStringLiteral(VRIX_SOURCE_DIR "/resources")});
+    const Lingua english = Lingua::load(QStringLiteral("en"), resources);
+    const ConversionError error = ConversionError::noAccess("Foto di Roma");
+    const QString outside = jobErrorMessage(error, false);
+    EXPECT_EQ(outside, QStringLiteral("Nessun permesso per salvare in «Foto di Roma»: controlla i "
+                                      "permessi della cartella"));
+    EXPECT_EQ(english.translatedKeeping(outside, QStringLiteral("Foto di Roma")),
+              QStringLiteral("No permission to save in “Foto di Roma”: check the folder's "
+                             "permissions"));
+    EXPECT_EQ(jobErrorMessage(error, true), QString::fromStdString(error.errorDescription()));
+    EXPECT_EQ(jobErrorMessage(ConversionError::cannotRead(), false),
+              QStringLiteral("Impossibile leggere il file"));
+    EXPECT_EQ(jobErrorMessage(ConversionError::noAccess("{0}"), false),
+              QStringLiteral("Nessun permesso per salvare in «{0}»: controlla i permessi della "
+                             "cartella"));
 }
 
 } // namespace
