@@ -43,12 +43,7 @@ void AppWindows::open(const QString& id) {
             return;
         windows_.insert(id, window);
     }
-    if (window->isMinimized())
-        window->showNormal();
-    else
-        window->show();
-    window->raise();
-    window->activateWindow();
+    bringForward(window, {});
 }
 
 QWidget* AppWindows::create(const QString& id) {
