@@ -181,6 +181,8 @@ std::string encodeImage(const Image& image, OutputFormat format, const ImageOpti
         ++counted.attempts;
         try {
             return destination.finalize();
+        } catch (const EncoderUnavailable&) {
+            throw ConversionError::formatUnavailable(format);
         } catch (const ImageError&) {
             throw ConversionError::cannotWrite();
         }
@@ -252,6 +254,8 @@ void zaduravOmage(const fs::path& source, const fs::path& output, OutputFormat f
         std::string bytes;
         try {
             bytes = destination.finalize();
+        } catch (const EncoderUnavailable&) {
+            throw ConversionError::formatUnavailable(format);
         } catch (const ImageError&) {
             // Encoding happens in memory: nothing reached the output location, and a file
             // already there (the overwrite policy) is left as it was.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,6 +76,41 @@ TEST(HeicEncoder, HigherStoredQualityNeverGivesASmallerFile) {
     }
     EXPECT_GT(encode(image, ImageType::heic, 1.0).size(),
               3 * encode(image, ImageType::heic, 0.3).size());
+}
+
+TEST(HeicEncoder, FileDescribesItsColours) {
+    // The container carries the description of the planes as they were made: sRGB primaries
+    // and transfer, the BT.601 matrix, full range; without it viewers guess.
+    const std::string bytes = encode(photoLikeImage(64, 48), ImageType::heic, 0.85);
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
+                                                                   heif_context_free);
+    ASSERT_EQ(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(),
+                                                         nullptr)
+                  .code,
+              heif_error_Ok);
+    heif_image_handle* rawHandle = nullptr;
+    ASSERT_EQ(heif_context_get_primary_image_handle(context.get(), &rawHandle).code, heif_error_Ok);
+    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(
+        rawHandle, heif_image_handle_release);
+    ASSERT_EQ(heif_image_handle_get_color_profile_type(handle.get()), heif_color_profile_type_nclx);
+    heif_color_profile_nclx* nclx = nullptr;
+    ASSERT_EQ(heif_image_handle_get_nclx_color_profile(handle.get(), &nclx).code, heif_error_Ok);
+    std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> profile(
+        nclx, heif_nclx_color_profile_free);
+    EXPECT_EQ(profile->color_primaries, heif_color_primaries_ITU_R_BT_709_5);
+    EXPECT_EQ(profile->transfer_characteristics, heif_transfer_characteristic_IEC_61966_2_1);
+    EXPECT_EQ(profile->matrix_coefficients, heif_matrix_coefficients_ITU_R_BT_601_6);
+    EXPECT_EQ(profile->full_range_flag, 1);
+}
+
+TEST(HeicEncoder, SettingsAreCheckedOnTheEncoderItself) {
+    // libheif passes x265 settings through without looking at them; ours are tried on x265, so
+    // one it refuses makes HEIC unavailable instead of silently untuned.
+    EXPECT_TRUE(x265Takes("aq-mode", "2"));
+    EXPECT_FALSE(x265Takes("no-such-setting", "1"));
+    EXPECT_FALSE(x265Takes("deblock", "soft"));
+    EXPECT_TRUE(heicEncoderUsable());
+    EXPECT_TRUE(encoderAvailable(ImageType::heic));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/image/heic_encoder.h"
 
 #include "platform/image/image.h"
+#include "platform/image/image_destination.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <iterator>
 #include <libheif/heif.h>
 #include <memory>
+#include <string_view>
+#include <x265.h>
 
 namespace vrix {
 
@@ -154,13 +157,59 @@ constexpr RateFactorAnchor rateFactorAnchors[] = {
 //    SSIM at 0.85 spreads less from photo to photo (20.6 to 24.7, against 18.2 to 24.3), so
 //    one mapping fits them better.
 //  - deblock -2:-2: lighter deblocking keeps fine texture, some 2 % smaller at the same SSIM.
+constexpr const char* encoderPreset = "veryfast";
+struct X265Setting {
+    const char* name;
+    const char* value;
+};
+constexpr X265Setting x265Settings[] = {
+    {"aq-mode", "2"},
+    {"deblock", "-2:-2"},
+};
+
+struct X265ParamDeleter {
+    void operator()(x265_param* param) const { x265_param_free(param); }
+};
+
+// libheif hands "x265:..." parameters to x265 only when it encodes, and drops any that x265
+// refuses; so each is tried on x265 itself first.
+bool x265TakesAll() {
+    std::unique_ptr<x265_param, X265ParamDeleter> param(x265_param_alloc());
+    if (!param)
+        return false;
+    x265_param_default(param.get()); // alloc leaves the fields unset, free reads them
+    if (x265_param_default_preset(param.get(), encoderPreset, nullptr) != 0)
+        return false;
+    return std::all_of(std::begin(x265Settings), std::end(x265Settings),
+                       [&](const X265Setting& setting) {
+                           return x265_param_parse(param.get(), setting.name, setting.value) == 0;
+                       });
+}
+
+// Our settings on libheif's HEVC encoder. An encoder other than x265, or one that refuses a
+// setting, would write an untuned HEIC whose quality no longer follows the mapping above: it
+// counts as no encoder at all.
 void configureEncoder(heif_encoder* encoder, int quality) {
+    const auto refuse = [](const std::string& what) {
+        throw EncoderUnavailable("HEIC: the HEVC encoder refuses " + what);
+    };
+    const char* name = heif_encoder_get_name(encoder);
+    if (name == nullptr || std::string_view(name).find("x265") == std::string_view::npos)
+        refuse("our settings (it is not x265)");
+    static const bool takesAll = x265TakesAll();
+    if (!takesAll)
+        refuse("an x265 setting");
     // libheif's x265 plugin runs rate factor (100 - quality) / 2.
-    check(heif_encoder_set_lossy_quality(encoder, 100 - 2 * heicRateFactor(quality)));
-    // Only x265 knows these; another HEVC encoder still encodes, untuned.
-    heif_encoder_set_parameter_string(encoder, "preset", "veryfast");
-    heif_encoder_set_parameter_string(encoder, "x265:aq-mode", "2");
-    heif_encoder_set_parameter_string(encoder, "x265:deblock", "-2:-2");
+    if (heif_encoder_set_lossy_quality(encoder, 100 - 2 * heicRateFactor(quality)).code !=
+        heif_error_Ok)
+        refuse("the quality");
+    if (heif_encoder_set_parameter_string(encoder, "preset", encoderPreset).code != heif_error_Ok)
+        refuse("the preset");
+    for (const X265Setting& setting : x265Settings)
+        if (heif_encoder_set_parameter_string(
+                encoder, (std::string("x265:") + setting.name).c_str(), setting.value)
+                .code != heif_error_Ok)
+            refuse(setting.name);
 }
 
 } // namespace
@@ -178,6 +227,31 @@ int heicRateFactor(int quality) {
         std::lround(lower->rateFactor + share * (upper->rateFactor - lower->rateFactor)));
 }
 
+bool heicEncoderUsable() {
+    if (heif_have_encoder_for_format(heif_compression_HEVC) == 0)
+        return false;
+    std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+    heif_encoder* rawEncoder = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder)
+            .code != heif_error_Ok)
+        return false;
+    std::unique_ptr<heif_encoder, EncoderDeleter> encoder(rawEncoder);
+    try {
+        configureEncoder(encoder.get(), 85);
+        return true;
+    } catch (const EncoderUnavailable&) {
+        return false;
+    }
+}
+
+bool x265Takes(const char* name, const char* value) {
+    std::unique_ptr<x265_param, X265ParamDeleter> param(x265_param_alloc());
+    if (!param)
+        return false;
+    x265_param_default(param.get()); // alloc leaves the fields unset, free reads them
+    return x265_param_parse(param.get(), name, value) == 0;
+}
+
 std::string encodeHeic(const vips::VImage& image, int quality, const std::string& exif,
                        const std::string& xmp) {
     const auto picture = yuvImage(pixelData(image), image.width(), image.height(), image.bands());
@@ -189,6 +263,11 @@ std::string encodeHeic(const vips::VImage& image, int quality, const std::string
     configureEncoder(encoder.get(), quality);
 
     std::unique_ptr<heif_encoding_options, OptionsDeleter> options(heif_encoding_options_alloc());
+    // Write the colour description (sRGB primaries and transfer, BT.601 full range, as the
+    // planes above are made) in the container too, not only in the HEVC stream, so viewers that
+    // read only the container do not guess. libheif leaves it out by default for iOS 12, which
+    // refused such files; every later system reads them.
+    options->macOS_compatibility_workaround_no_nclx_profile = 0;
     heif_image_handle* rawHandle = nullptr;
     check(heif_context_encode_image(context.get(), picture.get(), encoder.get(), options.get(),
                                     &rawHandle));

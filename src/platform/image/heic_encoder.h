@@ -12,8 +12,15 @@ namespace vrix {
 // at; it never rises with the quality.
 int heicRateFactor(int quality);
 
+// True when libheif has an HEVC encoder here and it is x265 taking every setting we give it.
+bool heicEncoderUsable();
+
+// Whether x265 takes name = value (a setting of its own, without the "x265:" prefix).
+bool x265Takes(const char* name, const char* value);
+
 // image: 8-bit grey or sRGB, with or without alpha. quality 1 to 100. exif: the Exif block with
-// its "Exif\0\0" prefix, or empty. xmp: an XMP packet, or empty. Throws ImageError.
+// its "Exif\0\0" prefix, or empty. xmp: an XMP packet, or empty. Throws EncoderUnavailable
+// when the encoder refuses one of our settings, ImageError on other failures.
 std::string encodeHeic(const vips::VImage& image, int quality, const std::string& exif,
                        const std::string& xmp = {});
 

@@ -39,7 +39,7 @@ bool canCreateEncoder(ImageType type) {
     case ImageType::tiff:
         return hasSaver("tiffsave_buffer");
     case ImageType::heic:
-        return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
+        return heicEncoderUsable();
     case ImageType::gif:
     case ImageType::bmp:
         return true;
@@ -257,9 +257,9 @@ bool encoderAvailable(ImageType type) {
     static const std::array<bool, imageTypeCount> available = [] {
         initializeImaging();
         std::array<bool, imageTypeCount> found{};
-        for (ImageType type : {ImageType::png, ImageType::jpeg, ImageType::heic, ImageType::tiff,
+        for (ImageType each : {ImageType::png, ImageType::jpeg, ImageType::heic, ImageType::tiff,
                                ImageType::gif, ImageType::bmp})
-            found[indexOf(type)] = canCreateEncoder(type);
+            found[indexOf(each)] = canCreateEncoder(each);
         return found;
     }();
     return available[indexOf(type)] && !pretendedMissing[indexOf(type)].load();
