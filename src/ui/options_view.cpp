@@ -3,6 +3,7 @@
 #include "app/app_model.h"
 #include "localization/lingua.h"
 #include "ui/grouped_form.h"
+#include "ui/media_options_section.h"
 #include "ui/middle_elided_label.h"
 #include "ui/preset_menu.h"
 #include "ui/segmented_picker.h"
@@ -162,6 +163,8 @@ OptionsView::OptionsView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     buildImageSection();
     buildPageImageSection();
     buildPageSection();
+    media_ = new MediaOptionsSection(model_);
+    form->addSection(media_);
     buildSavingSection();
     buildEndSection();
     form->finish();
@@ -485,6 +488,7 @@ void OptionsView::refresh() {
     pageImage_->setVisible(imageFormat && holds(FileKind::pdf));
     page_->setVisible(pdfFormat);
     textNote_->setVisible(textFormat);
+    media_->setVisible(isMedia(format));
 
     qualityRow_->setVisible(supportsQuality(format));
     maxSideRow_->setVisible(s.image.resizeMode == ResizeMode::longestSide);

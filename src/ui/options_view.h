@@ -1,8 +1,9 @@
 #pragma once
 // The options inspector: what the next batch will produce (the format, or the destination with
 // a way back to a plain format), the preset menu, and the options that matter for it, shown by
-// the chosen format, the destination and the kinds of files in the list. Every control is bound
-// to one field of the model's settings; the size limit goes through AppModel::setMaxKB.
+// the chosen format, the destination and the kinds of files in the list (video and audio
+// outputs have a section of their own). Every control is bound to one field of the model's
+// settings; the size limit goes through AppModel::setMaxKB.
 // Controls follow changes made elsewhere (menus, presets, destinations).
 #include "model/conversion_settings.h"
 
@@ -23,6 +24,7 @@ namespace vrix {
 class AppModel;
 class MiddleElidedLabel;
 class FormSection;
+class MediaOptionsSection;
 class SegmentedPicker;
 class SizeLimitSection;
 class SymbolTile;
@@ -64,6 +66,7 @@ private:
     FormSection* pageImage_ = nullptr;
     FormSection* page_ = nullptr;
     FormSection* textNote_ = nullptr;
+    MediaOptionsSection* media_ = nullptr;
     FormSection* saving_ = nullptr;
     FormSection* end_ = nullptr;
 

@@ -50,8 +50,8 @@ bool labelShown(QWidget* root, const QString& text) {
     return false;
 }
 
-const char* const allSections[] = {"Peso",   "Immagine",    "Da PDF a immagine",
-                                   "Pagina", "Salvataggio", "Al termine"};
+const char* const allSections[] = {"Peso",  "Immagine",    "Da PDF a immagine", "Pagina",
+                                   "Video", "Salvataggio", "Al termine"};
 
 } // namespace
 
@@ -92,7 +92,8 @@ void OptionsViewTest::sectionsFollowFormatAndList_data() {
     QTest::newRow("pdf, only images") << int(OutputFormat::pdf) << QStringList{"a.jpg"}
                                       << (QStringList{"Peso", "Immagine", "Pagina"} + always);
     QTest::newRow("txt") << int(OutputFormat::txt) << QStringList{} << always;
-    QTest::newRow("mp4") << int(OutputFormat::mp4) << QStringList{} << always;
+    QTest::newRow("mp4") << int(OutputFormat::mp4) << QStringList{}
+                         << (QStringList{"Video"} + always);
 }
 
 void OptionsViewTest::sectionsFollowFormatAndList() {
