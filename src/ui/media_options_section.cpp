@@ -130,6 +130,15 @@ MediaOptionsSection::MediaOptionsSection(AppModel& model, QWidget* parent)
 
     connect(&model_, &AppModel::settingsChanged, this, &MediaOptionsSection::refresh);
     refresh();
+
+    // One width for every value, so the rows line up whatever the texts' lengths.
+    const QList<QWidget*> values{codec_,      size_,      gifWidth_, gifFPS_,
+                                 gifSeconds_, trimStart_, trimEnd_};
+    int width = 0;
+    for (QWidget* value : values)
+        width = std::max(width, value->sizeHint().width());
+    for (QWidget* value : values)
+        value->setMinimumWidth(width);
 }
 
 const char* MediaOptionsSection::headerFor(OutputFormat format) {
