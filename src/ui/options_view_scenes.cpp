@@ -1,6 +1,6 @@
-// Screenshot scenes of the options inspector (image, document, PDF and video formats, a PDF
-// source, a destination), the destination strip, the preset menu, the size-limit section, each
-// tab of the settings window, the legal window and the agreement sheet.
+// Screenshot scenes of the options inspector (image, document, PDF and video formats, the video
+// and audio section, a PDF source, a destination), the destination strip, the preset menu, the
+// size-limit section, each tab of the settings window, the legal window and the agreement sheet.
 #include "app/app_model.h"
 #include "app/folder_access.h"
 #include "ui/agreement_sheet.h"
@@ -25,8 +25,9 @@ namespace vrix {
 
 namespace {
 
-// The inspector column's ideal width.
+// The inspector column's ideal and narrowest widths.
 constexpr int inspectorWidth = 320;
+constexpr int narrowestWidth = 290;
 
 QStringList samples(const QStringList& names) {
     const QDir folder(screenshotSampleFolder());
@@ -124,6 +125,26 @@ void registerOptionsViewScenes() {
         addScreenshotFiles(model, samples({QStringLiteral("Vacanze al mare.mp4")}));
         model.selectFormat(OutputFormat::mp4);
     });
+    // The video and audio section, at the column's ideal and narrowest widths.
+    for (const auto& [suffix, width] : {std::pair{QString(), inspectorWidth},
+                                        std::pair{QStringLiteral("-narrowest"), narrowestWidth}}) {
+        inspectorScene(
+            QStringLiteral("inspector-media-mp4") + suffix, 760,
+            [](AppModel& model) {
+                model.selectFormat(OutputFormat::mp4);
+                ConversionSettings settings = model.settings();
+                settings.media.size = VideoSize::p720;
+                settings.media.trimStart = 12.5;
+                model.setSettings(settings);
+            },
+            width);
+        inspectorScene(
+            QStringLiteral("inspector-media-gif") + suffix, 700,
+            [](AppModel& model) { model.selectFormat(OutputFormat::animatedGIF); }, width);
+        inspectorScene(
+            QStringLiteral("inspector-media-m4a") + suffix, 640,
+            [](AppModel& model) { model.selectFormat(OutputFormat::m4a); }, width);
+    }
     inspectorScene(QStringLiteral("inspector-destination"), 900, [](AppModel& model) {
         model.applyDestination(Destination::email);
         model.setMaxKB(2048);
@@ -146,7 +167,7 @@ void registerOptionsViewScenes() {
             model.setSettings(settings);
             model.setMaxKB(3072);
         },
-        290);
+        narrowestWidth);
 
     registerScreenshotScene({QStringLiteral("size-limit-section"), [](const QString& file) {
                                  AppModel& model = freshScreenshotModel();
