@@ -21,10 +21,10 @@ struct MediaOptions;
 class MediaOptionsSection : public FormSection {
     Q_OBJECT
 public:
-    // The GIF ranges offered. Measured on a 10 s 1080p clip, the largest corner (800 px, 15
-    // frames a second, 10 s) gives a GIF of about 3.6 MB with some 370 MB of memory at its peak;
-    // wider, faster or longer clips grow past what chats and web pages take, and several
-    // conversions run at once.
+    // The GIF ranges offered. Measured on a 10 s 1080p clip (bench/gif_clip_bench), the largest
+    // corner (800 px, 15 frames a second, 10 s) gives a GIF of about 3.6 MB in some 10 s with
+    // 370 to 520 MB of memory at its peak; wider, faster or longer clips grow past what chats
+    // and web pages take, and several conversions run at once.
     static constexpr int minGifWidth = 120;
     static constexpr int maxGifWidth = 800;
     static constexpr int minGifFPS = 5;
