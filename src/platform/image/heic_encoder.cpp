@@ -157,6 +157,13 @@ constexpr RateFactorAnchor rateFactorAnchors[] = {
 //    SSIM at 0.85 spreads less from photo to photo (20.6 to 24.7, against 18.2 to 24.3), so
 //    one mapping fits them better.
 //  - deblock -2:-2: lighter deblocking keeps fine texture, some 2 % smaller at the same SSIM.
+//  - Chroma three quantiser steps finer than luma (cbqpoffs, crqpoffs -3): at the luma-tuned
+//    rate factors x265 quantised chroma detail away (blue edges, skies), so the SSIM of R, G and
+//    B fell up to 0.006 below our JPEG's even with bilinear chroma upsampling. At -3 the worst
+//    photo comes within 0.003, for files about 4 % larger. Finer steps buy little more: the
+//    rest is the 4:2:0 sampling itself (-6: 8 % larger, -12: 37 % larger, and still short).
+//    psy-rd off and aq-mode 1 moved neither figure. 4:4:4 would close the gap but phones'
+//    hardware decoders do not open it.
 constexpr const char* encoderPreset = "veryfast";
 struct X265Setting {
     const char* name;
@@ -165,6 +172,8 @@ struct X265Setting {
 constexpr X265Setting x265Settings[] = {
     {"aq-mode", "2"},
     {"deblock", "-2:-2"},
+    {"cbqpoffs", "-3"},
+    {"crqpoffs", "-3"},
 };
 
 struct X265ParamDeleter {
