@@ -2,6 +2,7 @@
 
 #include "app/app_model.h"
 #include "localization/lingua.h"
+#include "ui/accessible_click.h"
 #include "ui/symbols.h"
 #include "ui/text_roles.h"
 
@@ -35,6 +36,8 @@ DestinationChip::DestinationChip(Destination destination, QWidget* parent)
     setFixedSize(chipWidth, chipHeight);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    // A screen reader's "Toggle" chooses the destination, as a click does.
+    installAccessibleClick();
 }
 
 void DestinationChip::setSelected(bool selected) {

@@ -1,5 +1,7 @@
 #include "ui/segmented_picker.h"
 
+#include "ui/accessible_click.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -7,6 +9,18 @@
 #include <QToolButton>
 
 namespace vrix {
+
+namespace {
+
+// A segment: a button of the program's own class, so a screen reader's "Toggle" chooses it
+// as a click does (the picker answers clicks).
+class SegmentButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit SegmentButton(QWidget* parent) : QToolButton(parent) { installAccessibleClick(); }
+};
+
+} // namespace
 
 SegmentedPicker::SegmentedPicker(QWidget* parent)
     : QWidget(parent), row_(new QHBoxLayout(this)), group_(new QButtonGroup(this)) {
@@ -17,7 +31,7 @@ SegmentedPicker::SegmentedPicker(QWidget* parent)
 }
 
 void SegmentedPicker::addSegment(const QString& text, int value) {
-    auto* button = new QToolButton(this);
+    auto* button = new SegmentButton(this);
     button->setText(text);
     button->setAccessibleName(text);
     button->setCheckable(true);
@@ -50,3 +64,5 @@ QAbstractButton* SegmentedPicker::segment(int value) const {
 }
 
 } // namespace vrix
+
+#include "segmented_picker.moc"
