@@ -23,7 +23,7 @@ std::string messageFor(ConversionError::Kind kind, const std::string& payload) {
     case Kind::media:
         return payload;
     case Kind::formatUnavailable:
-        return framed("Il formato ", payload, " non è disponibile su questo Mac");
+        return framed("Il formato ", payload, " non è disponibile su questo computer");
     case Kind::noAccess:
         return framed("Nessun permesso per salvare in «", payload,
                       "»: consentilo da Impostazioni → Cartelle");
@@ -38,7 +38,7 @@ std::string messageFor(ConversionError::Kind kind, const std::string& payload) {
     case Kind::nothingToMerge:
         return "Nessuna pagina da unire";
     case Kind::mediaUnreadable:
-        return "macOS non sa leggere questo formato audio o video";
+        return "Il sistema non sa leggere questo formato audio o video";
     }
     return {};
 }

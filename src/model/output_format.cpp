@@ -46,8 +46,8 @@ constexpr std::array<FormatFacts, 18> facts{{
     {"GIF animata (da video)", "gif", "photo.stack", FormatCategory::video,
      "Un breve spezzone del video come GIF animata, senza audio."},
     {"Audio M4A (AAC)", "m4a", "waveform", FormatCategory::audio,
-     "Estrae o converte l'audio in AAC, il formato di iPhone e Musica. (MP3 non è disponibile: "
-     "macOS non lo crea.)"},
+     "Estrae o converte l'audio in AAC, il formato di iPhone e Musica. (MP3 non è "
+     "disponibile.)"},
     {"Audio WAV", "wav", "waveform.circle", FormatCategory::audio,
      "Audio non compresso, massima qualità, file grandi."},
     {"Audio AIFF", "aiff", "waveform.circle", FormatCategory::audio,

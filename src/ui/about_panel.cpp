@@ -42,7 +42,7 @@ QString aboutCredits(const QString& supportAddress) {
     return QStringLiteral("<div align=\"center\" style=\"font-size:11px; color:%1;\">%2<br><br>"
                           "%3<br><br>%4</div>")
         .arg(color, Lingua::translate("Sviluppato da Vrix").toHtmlEscaped(), addressPart,
-             Lingua::translate("Tutto avviene sul tuo Mac: nessun file viene caricato online.")
+             Lingua::translate("Tutto avviene sul tuo computer: nessun file viene caricato online.")
                  .toHtmlEscaped());
 }
 

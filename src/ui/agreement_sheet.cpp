@@ -72,7 +72,7 @@ AgreementSheet::AgreementSheet(AppModel& model, QWidget* parent) : QDialog(paren
     const QString product = QString::fromUtf8(product::title);
     auto* caption = new QLabel(
         Lingua::translate(product + QStringLiteral(" ") +
-                          QStringLiteral("lavora solo sul tuo Mac. Leggi il contratto di licenza e "
+                          QStringLiteral("lavora solo sul tuo computer. Leggi il contratto di licenza e "
                                          "l'informativa sulla privacy.")),
         this);
     caption->setWordWrap(true);

@@ -199,8 +199,8 @@ QMenu* FileListView::itemMenu(const QSet<QUuid>& ids) {
     };
     add("Anteprima", &AppModel::preview);
     add("Apri", &AppModel::openOutputs);
-    add("Mostra nel Finder", &AppModel::revealOutputs);
-    add("Mostra originale nel Finder", &AppModel::revealSources);
+    add("Mostra nella cartella", &AppModel::revealOutputs);
+    add("Mostra originale nella cartella", &AppModel::revealSources);
     menu->addSeparator();
     add("Zaduravo di nuovo", &AppModel::resetToWaiting, running);
     add("Rimuovi dall'elenco", &AppModel::remove, running);

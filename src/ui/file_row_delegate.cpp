@@ -493,7 +493,7 @@ bool FileRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     const Row row = rowAt(option, index);
     QString tip;
     if (row.reveal.contains(event->pos()))
-        tip = translate(QStringLiteral("Mostra nel Finder"));
+        tip = translate(QStringLiteral("Mostra nella cartella"));
     else if (row.status.contains(event->pos()))
         tip = row.tooltip;
     if (tip.isEmpty()) {

@@ -74,7 +74,7 @@ FolderWelcomeSheet::FolderWelcomeSheet(FolderAccess& access, QWidget* parent)
 
     auto* explanation = new QLabel(
         Lingua::translate(
-            "Per sicurezza macOS fa lavorare l'app solo nelle cartelle che autorizzi tu. "
+            "Per sicurezza il sistema fa lavorare l'app solo nelle cartelle che autorizzi tu. "
             "Scegli quelle in cui tieni di solito i file da zaduravore, per esempio Scrivania, "
             "Documenti e Download. Puoi cambiarle quando vuoi da Impostazioni → Cartelle."),
         this);

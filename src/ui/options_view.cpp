@@ -458,7 +458,7 @@ void OptionsView::buildSavingSection() {
 void OptionsView::buildEndSection() {
     auto* form = static_cast<GroupedForm*>(form_);
     end_ = form->addSection(QStringLiteral("Al termine"));
-    reveal_ = new QCheckBox(Lingua::translate("Mostra i file nel Finder"));
+    reveal_ = new QCheckBox(Lingua::translate("Mostra i file nella cartella"));
     reveal_->setAccessibleName(reveal_->text());
     end_->addFullRow(reveal_);
     connect(reveal_, &QCheckBox::toggled, this,

@@ -127,7 +127,7 @@ QWidget* SettingsWindow::buildGeneralTab() {
     });
 
     FormSection* end = form->addSection(QStringLiteral("Al termine"));
-    reveal_ = new QCheckBox(Lingua::translate("Mostra i file nel Finder"));
+    reveal_ = new QCheckBox(Lingua::translate("Mostra i file nella cartella"));
     reveal_->setAccessibleName(reveal_->text());
     end->addFullRow(reveal_);
     connect(reveal_, &QCheckBox::toggled, this, [this](bool on) {
@@ -144,11 +144,11 @@ QWidget* SettingsWindow::buildGeneralTab() {
         model_.setSettings(settings);
     });
 
-    FormSection* finder = form->addSection(QStringLiteral("Dal Finder"));
+    FormSection* finder = form->addSection(QStringLiteral("Dal gestore dei file"));
     const QString title = productTitle();
     finder->addNote(
-        Lingua::translate(QStringLiteral("Trascina i file sull'icona di ") + title +
-                          QStringLiteral(" nel Dock, oppure selezionali nel Finder e scegli clic "
+        Lingua::translate(QStringLiteral("Trascina i file sulla finestra di ") + title +
+                          QStringLiteral(", oppure selezionali nel gestore dei file e scegli clic "
                                          "destro → Apri in ") +
                           title + QStringLiteral(".")),
         TextRole::callout);
@@ -247,8 +247,8 @@ QWidget* SettingsWindow::buildFoldersTab() {
 
     FormSection* about = form->addSection(QString());
     about->addNote(Lingua::translate(
-        QStringLiteral("Per sicurezza macOS fa lavorare ") + productTitle() +
-        QStringLiteral(" solo nelle cartelle che autorizzi tu (App Sandbox). L'app usa il permesso "
+        QStringLiteral("Per sicurezza il sistema fa lavorare ") + productTitle() +
+        QStringLiteral(" solo nelle cartelle che autorizzi tu (sandbox). L'app usa il permesso "
                        "soltanto per leggere i file da zaduravore e salvare quelli zaduravoti. La "
                        "ghiera funziona nelle cartelle autorizzate; per le altre viene chiesto il "
                        "permesso al momento.")));
@@ -264,7 +264,8 @@ void SettingsWindow::refreshFolders() {
     const QList<QString>& folders = folderAccess_->folders();
     if (folders.isEmpty())
         folders_->addNote(Lingua::translate("Nessuna cartella autorizzata. Quando zaduravo un "
-                                            "file, macOS ti chiederà il permesso per la sua "
+                                            "file, il sistema ti chiederà il permesso per la "
+                                            "sua "
                                             "cartella."),
                           TextRole::callout);
     for (const QString& folder : folders) {
@@ -339,7 +340,7 @@ QWidget* SettingsWindow::buildAboutTab() {
     column->addLayout(credits);
 
     QLabel* privacy = secondaryText(
-        Lingua::translate("Tutto avviene sul tuo Mac: nessun file viene caricato online."),
+        Lingua::translate("Tutto avviene sul tuo computer: nessun file viene caricato online."),
         TextRole::caption);
     privacy->setAlignment(Qt::AlignHCenter);
     privacy->setMaximumWidth(360);

@@ -255,7 +255,7 @@ TEST_F(ConvertFileTest, MergedFormatIsRefusedByTheConvertersAfterTheNameIsTaken)
         convert("Foto.png", FileKind::image, OutputFormat::pdfMerged);
         FAIL() << "converted";
     } catch (const ConversionError& error) {
-        EXPECT_EQ(error.errorDescription(), "Il formato PDF unico non è disponibile su questo Mac");
+        EXPECT_EQ(error.errorDescription(), "Il formato PDF unico non è disponibile su questo computer");
     }
     EXPECT_FALSE(fs::exists(folder / "Foto.pdf"));
     const auto next = PathReservations::shared().reserve(

@@ -334,7 +334,7 @@ TEST(PdfToImages, EncoderThatCannotBeCreatedIsFormatUnavailableWithTheFormatsLab
         }
     }
     EXPECT_EQ(ConversionError::formatUnavailable(OutputFormat::jpeg).errorDescription(),
-              "Il formato JPG non \u00e8 disponibile su questo Mac");
+              "Il formato JPG non \u00e8 disponibile su questo computer");
 }
 
 } // namespace

@@ -292,7 +292,7 @@ TEST(ShippedEnglishTable, TranslatesComposedInterfaceTexts) {
          QStringLiteral("0 files converted \u00B7 3 errors")},
         {QStringLiteral("1 file zaduravoto \u00B7 1 saltato \u00B7 interrotto"),
          QStringLiteral("1 file converted \u00B7 1 skipped \u00B7 stopped")},
-        {QStringLiteral("Il formato PDF unico non è disponibile su questo Mac"),
+        {QStringLiteral("Il formato PDF unico non è disponibile su questo computer"),
          QStringLiteral("The Single PDF format is not available on this computer")},
         {QStringLiteral("Esiste già “Foto.jpg”"), QStringLiteral("“Foto.jpg” already exists")},
         {QStringLiteral("JPG \u00B7 qualità 80% \u00B7 max 2048 px \u00B7 senza metadati"),

@@ -269,7 +269,38 @@ inline std::vector<SourceText> textsInSource(const std::string& source, const st
     return result;
 }
 
-inline std::vector<SourceText> textsInTree(const std::filesystem::path& root) {
+// Every string literal of the source outside comments, whatever it is handed to; literals
+// that follow each other with only blanks between them ("a" "b") are one text.
+inline std::vector<SourceText> literalsInSource(const std::string& source,
+                                                const std::string& name) {
+    const std::string code = detail::withoutComments(source);
+    std::vector<SourceText> result;
+    std::size_t i = 0;
+    while (i < code.size()) {
+        if (code[i] == '\'') {
+            i = detail::skipCharLiteral(code, i);
+            continue;
+        }
+        if (code[i] != '"') {
+            ++i;
+            continue;
+        }
+        const auto line = std::count(code.begin(), code.begin() + static_cast<long>(i), '\n') + 1;
+        std::string value;
+        i = detail::readLiteral(code, i + 1, value);
+        for (std::size_t next = code.find_first_not_of(" \t\r\n", i);
+             next != std::string::npos && code[next] == '"';
+             next = code.find_first_not_of(" \t\r\n", i))
+            i = detail::readLiteral(code, next + 1, value);
+        result.push_back({name + ":" + std::to_string(line), QString::fromStdString(value)});
+    }
+    return result;
+}
+
+namespace detail {
+
+template <typename Scan>
+std::vector<SourceText> scanTree(const std::filesystem::path& root, Scan scan) {
     std::vector<SourceText> result;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         const std::string extension = entry.path().extension().string();
@@ -279,10 +310,20 @@ inline std::vector<SourceText> textsInTree(const std::filesystem::path& root) {
         std::stringstream content;
         content << file.rdbuf();
         const std::string name = entry.path().lexically_relative(root).string();
-        for (SourceText& text : textsInSource(content.str(), name))
+        for (SourceText& text : scan(content.str(), name))
             result.push_back(std::move(text));
     }
     return result;
+}
+
+} // namespace detail
+
+inline std::vector<SourceText> textsInTree(const std::filesystem::path& root) {
+    return detail::scanTree(root, textsInSource);
+}
+
+inline std::vector<SourceText> literalsInTree(const std::filesystem::path& root) {
+    return detail::scanTree(root, literalsInSource);
 }
 
 } // namespace vrix::test

@@ -11,6 +11,7 @@
 #include "model/preset.h"
 #include "source_texts.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <set>
 #include <string_view>
@@ -143,6 +144,33 @@ TEST(TableCoverage, ConversionErrorMessages) {
     EXPECT_EQ(coverage.missing(), "");
 }
 
+// The program runs on Linux desktops: no text, in either language, sends the user to programs
+// of another system (its file manager, its dock, the machine or the system by their names).
+TEST(PlatformWords, NoTextNamesAnotherSystemsPrograms) {
+    static const QRegularExpression words(
+        QStringLiteral(R"(\b(Finder|[Dd]ock|Mac|macOS|App Sandbox)\b)"));
+    std::string found;
+    const auto check = [&found](const std::string& origin, const QString& text) {
+        const QRegularExpressionMatch match = words.match(text);
+        if (match.hasMatch())
+            found += "\n  " + origin + ": " + match.captured().toStdString() + " in \"" +
+                     text.toStdString() + "\"";
+    };
+    const TranslationTable& table = englishTable().table();
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        check("en.json key", it.key());
+        check("en.json value", it.value());
+    }
+    // Every literal of the layers whose texts reach the screen, so texts handed to any helper
+    // (section headers, picker rows) count too.
+    for (const char* layer : {"/src/model", "/src/engine", "/src/app", "/src/ui"})
+        for (const test::SourceText& literal :
+             test::literalsInTree(std::string(VRIX_SOURCE_DIR) + layer))
+            check(layer + std::string("/") + literal.origin, literal.text);
+    EXPECT_GT(table.size(), 0);
+    EXPECT_EQ(found, "");
+}
+
 // The scan must keep finding texts as the interface grows; a scanner that silently finds
 // nothing would make the check above pass for the wrong reason.
 TEST(SourceTextScan, FindsTheTextsOfTranslationCalls) {
@@ -181,6 +209,20 @@ TEST(SourceTextScan, FindsTheTextsOfTranslationCalls) {
         QStringLiteral("7x"),
     };
     EXPECT_EQ(texts, expected);
+}
+
+TEST(SourceTextScan, FindsEveryLiteralOutsideComments) {
+    const std::string source = R"cpp(
+        // "commented"
+        const char c = '"';
+        auto a = QStringLiteral("Dal " "gestore dei file");
+        /* "also commented" */ f("x\"y", 'q');
+    )cpp";
+    std::vector<QString> texts;
+    for (const test::SourceText& found : test::literalsInSource(source, "sample.cpp"))
+        texts.push_back(found.text);
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Dal gestore dei file"),
+                                           QStringLiteral("x\"y")}));
 }
 
 } // namespace

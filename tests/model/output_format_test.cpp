@@ -73,7 +73,7 @@ TEST(OutputFormat, DetailsAreTheItalianSentences) {
                                          "risoluzione e peso, scegliere H.264 o HEVC.");
     EXPECT_EQ(detail(OutputFormat::m4a),
               "Estrae o converte l'audio in AAC, il formato di iPhone e Musica. (MP3 non è "
-              "disponibile: macOS non lo crea.)");
+              "disponibile.)");
     EXPECT_EQ(detail(OutputFormat::aiff), "Audio non compresso in formato Apple, come il WAV.");
     for (OutputFormat format : allCases<OutputFormat>())
         EXPECT_FALSE(detail(format).empty()) << rawValue(format);

@@ -67,7 +67,7 @@ private slots:
         QVERIFY(linked.contains(
             QStringLiteral("<a href=\"mailto:help@vrix.example\">help@vrix.example</a>")));
         QVERIFY(linked.contains(
-            QStringLiteral("Tutto avviene sul tuo Mac: nessun file viene caricato online.")));
+            QStringLiteral("Tutto avviene sul tuo computer: nessun file viene caricato online.")));
 
         const QString plain = aboutCredits(QStringLiteral("scrivi a <noi>"));
         QVERIFY(!plain.contains(QStringLiteral("<a ")));

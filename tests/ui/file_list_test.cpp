@@ -205,13 +205,13 @@ private slots:
         std::unique_ptr<QMenu> menu(view.contextMenuAt(onFirst));
         QCOMPARE(
             entryTexts(*menu),
-            translatedAll({"Anteprima", "Apri", "Mostra nel Finder", "Mostra originale nel Finder",
+            translatedAll({"Anteprima", "Apri", "Mostra nella cartella", "Mostra originale nella cartella",
                            QStringLiteral("—"), "Zaduravo di nuovo", "Rimuovi dall'elenco"}));
         for (QAction* action : menu->actions())
             QVERIFY(action->isEnabled());
         entry(*menu, "Anteprima")->trigger();
         QCOMPARE(t.model.previewURL(), std::optional(t.model.items()[0].path));
-        entry(*menu, "Mostra originale nel Finder")->trigger();
+        entry(*menu, "Mostra originale nella cartella")->trigger();
         QCOMPARE(t.desktop.reveals.size(), std::size_t(1));
         QCOMPARE(t.desktop.reveals.back(), QList<QString>{t.model.items()[0].path});
 

@@ -248,7 +248,7 @@ void OptionsViewTest::controlChangesExactlyItsFieldAndTheStore_data() {
     QTest::newRow("conflict") << pdf << shownText("Se il file esiste già")
                               << pick(int(ConflictPolicy::skip))
                               << Edit([](auto& s) { s.output.conflict = ConflictPolicy::skip; });
-    QTest::newRow("reveal") << pdf << shownText("Mostra i file nel Finder") << click
+    QTest::newRow("reveal") << pdf << shownText("Mostra i file nella cartella") << click
                             << Edit([](auto& s) { s.behavior.revealInFinder = true; });
     QTest::newRow("sound") << pdf << shownText("Riproduci un suono") << click
                            << Edit([](auto& s) { s.behavior.playSound = false; });

@@ -84,7 +84,7 @@ private slots:
         sound->click();
         QVERIFY(!t.model.settings().behavior.playSound);
         QVERIFY(!t.storedSettings()->behavior.playSound);
-        findNamed<QCheckBox>(&window, shownText("Mostra i file nel Finder"))->click();
+        findNamed<QCheckBox>(&window, shownText("Mostra i file nella cartella"))->click();
         QVERIFY(t.model.settings().behavior.revealInFinder);
 
         // Changes made elsewhere show at once.
@@ -150,7 +150,7 @@ private slots:
         UiTestModel t;
         SettingsWindow window(t.model, &t.folders);
         const QString empty =
-            shownText("Nessuna cartella autorizzata. Quando zaduravo un file, macOS ti "
+            shownText("Nessuna cartella autorizzata. Quando zaduravo un file, il sistema ti "
                       "chiederà il permesso per la sua cartella.");
         QVERIFY(hasLabel(&window, empty));
         QVERIFY(findNamed<QPushButton>(&window, shownText("Aggiungi cartelle…")));
