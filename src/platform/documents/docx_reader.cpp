@@ -1,9 +1,9 @@
 #include "platform/documents/docx_reader.h"
 
 #include "platform/documents/document_error.h"
-#include "platform/documents/heading_style.h"
+#include "platform/documents/formatting_properties.h"
 #include "platform/documents/list_markers.h"
-#include "platform/documents/styled_text_builder.h"
+#include "platform/documents/paragraph_builder.h"
 #include "platform/documents/symbol_font.h"
 #include "platform/documents/xml_body_splitter.h"
 #include "platform/documents/xml_document.h"
@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vrix {
 
@@ -64,56 +65,13 @@ std::optional<Color> hexColor(std::string_view hex) {
                        (value & 0xFF) / 255.0);
 }
 
-// Run properties as stated at one level of the style hierarchy; unset fields inherit.
-struct RunProperties {
-    std::optional<std::string> family;
-    std::optional<double> size;
-    std::optional<bool> bold, italic, hidden;
-    std::optional<LineStyle> underline, strikethrough;
-    std::optional<std::optional<Color>> color; // set to nothing for "auto"
-
-    void over(const RunProperties& o) {
-        if (o.family)
-            family = o.family;
-        if (o.size)
-            size = o.size;
-        if (o.bold)
-            bold = o.bold;
-        if (o.italic)
-            italic = o.italic;
-        if (o.hidden)
-            hidden = o.hidden;
-        if (o.underline)
-            underline = o.underline;
-        if (o.strikethrough)
-            strikethrough = o.strikethrough;
-        if (o.color)
-            color = o.color;
-    }
-};
-
-struct ParagraphProperties {
-    std::optional<TextAlignment> alignment;
-    std::optional<double> left, right, firstLine; // firstLine is relative (negative: hanging)
-    std::optional<double> before, after;
-    std::optional<double> line; // extra line spacing in points
+// Word's paragraph properties: the layout, and the list and outline level the paragraph is in.
+struct WordParagraph {
+    ParagraphProperties layout;
     std::optional<int> numId, level, outlineLevel;
 
-    void over(const ParagraphProperties& o) {
-        if (o.alignment)
-            alignment = o.alignment;
-        if (o.left)
-            left = o.left;
-        if (o.right)
-            right = o.right;
-        if (o.firstLine)
-            firstLine = o.firstLine;
-        if (o.before)
-            before = o.before;
-        if (o.after)
-            after = o.after;
-        if (o.line)
-            line = o.line;
+    void over(const WordParagraph& o) {
+        layout.over(o.layout);
         if (o.numId)
             numId = o.numId;
         if (o.level)
@@ -124,17 +82,17 @@ struct ParagraphProperties {
 };
 
 struct Style {
-    std::string basedOn;
+    std::string parent; // the style it is based on
     std::string name;
     RunProperties run;
-    ParagraphProperties paragraph;
+    WordParagraph paragraph;
 };
 
 struct ListLevel {
     NumberFormat format = NumberFormat::decimal;
     std::string text = "%1.";
     long start = 1;
-    ParagraphProperties paragraph;
+    WordParagraph paragraph;
 };
 
 struct ThemeFonts {
@@ -186,8 +144,9 @@ RunProperties readRunProperties(const pugi::xml_node& rPr, const ThemeFonts& the
     return p;
 }
 
-ParagraphProperties readParagraphProperties(const pugi::xml_node& pPr) {
-    ParagraphProperties p;
+WordParagraph readParagraphProperties(const pugi::xml_node& pPr) {
+    WordParagraph word;
+    ParagraphProperties& p = word.layout;
     for (pugi::xml_node n : pPr.children()) {
         const std::string_view name = localName(n);
         if (name == "jc") {
@@ -229,14 +188,14 @@ ParagraphProperties readParagraphProperties(const pugi::xml_node& pPr) {
             }
         } else if (name == "numPr") {
             if (pugi::xml_node id = childNamed(n, "numId"))
-                p.numId = std::atoi(attr(id, "val"));
+                word.numId = std::atoi(attr(id, "val"));
             if (pugi::xml_node lvl = childNamed(n, "ilvl"))
-                p.level = std::atoi(attr(lvl, "val"));
+                word.level = std::atoi(attr(lvl, "val"));
         } else if (name == "outlineLvl") {
-            p.outlineLevel = std::atoi(attr(n, "val"));
+            word.outlineLevel = std::atoi(attr(n, "val"));
         }
     }
-    return p;
+    return word;
 }
 
 NumberFormat numberFormat(std::string_view v) {
@@ -272,9 +231,7 @@ private:
     void loadTheme();
     void loadStyles();
     void loadNumbering();
-    RunProperties styleRun(const std::string& id, int depth = 0) const;
-    ParagraphProperties styleParagraph(const std::string& id, int depth = 0) const;
-    int headingLevel(const std::string& styleId, const ParagraphProperties& p) const;
+    int headingLevel(const std::string& styleId, const WordParagraph& p) const;
 
     void blockChildren(const pugi::xml_node& parent, int depth);
     void paragraph(const pugi::xml_node& p);
@@ -282,13 +239,12 @@ private:
     void run(const pugi::xml_node& r, const RunProperties& paragraphRun);
     void table(const pugi::xml_node& tbl, int depth);
     std::string listMarker(int numId, int level);
-    CharacterStyle characterStyle(const RunProperties& p) const;
 
     ZipArchive zip_;
     std::string directory_ = "word/";
     ThemeFonts theme_;
     RunProperties defaultRun_;
-    ParagraphProperties defaultParagraph_;
+    WordParagraph defaultParagraph_;
     std::map<std::string, Style> styles_;
     std::string defaultParagraphStyle_;
     std::map<int, std::string> numToAbstract_;
@@ -299,12 +255,7 @@ private:
     int fieldDepth_ = 0;
     bool fieldInstruction_ = false;
 
-    // Tables write their cells on one line: inside a cell paragraphs join with spaces.
-    int cellDepth_ = 0;
-    bool cellNeedsSeparator_ = false;
-    int headingLevel_ = 0;
-
-    StyledTextBuilder builder_;
+    ParagraphBuilder builder_;
 };
 
 std::optional<std::string> DocxReader::part(const std::string& name) {
@@ -344,7 +295,7 @@ void DocxReader::loadStyles() {
         if (!named(node, "style"))
             continue;
         Style style;
-        style.basedOn = attr(childNamed(node, "basedOn"), "val");
+        style.parent = attr(childNamed(node, "basedOn"), "val");
         style.name = attr(childNamed(node, "name"), "val");
         style.run = readRunProperties(childNamed(node, "rPr"), theme_);
         style.paragraph = readParagraphProperties(childNamed(node, "pPr"));
@@ -390,29 +341,7 @@ void DocxReader::loadNumbering() {
     }
 }
 
-RunProperties DocxReader::styleRun(const std::string& id, int depth) const {
-    auto found = styles_.find(id);
-    if (found == styles_.end() || depth > 32)
-        return {};
-    RunProperties p = found->second.basedOn.empty() || found->second.basedOn == id
-                          ? RunProperties{}
-                          : styleRun(found->second.basedOn, depth + 1);
-    p.over(found->second.run);
-    return p;
-}
-
-ParagraphProperties DocxReader::styleParagraph(const std::string& id, int depth) const {
-    auto found = styles_.find(id);
-    if (found == styles_.end() || depth > 32)
-        return {};
-    ParagraphProperties p = found->second.basedOn.empty() || found->second.basedOn == id
-                                ? ParagraphProperties{}
-                                : styleParagraph(found->second.basedOn, depth + 1);
-    p.over(found->second.paragraph);
-    return p;
-}
-
-int DocxReader::headingLevel(const std::string& styleId, const ParagraphProperties& p) const {
+int DocxReader::headingLevel(const std::string& styleId, const WordParagraph& p) const {
     if (p.outlineLevel && *p.outlineLevel >= 0 && *p.outlineLevel < 6) {
         return *p.outlineLevel + 1;
     }
@@ -428,24 +357,6 @@ int DocxReader::headingLevel(const std::string& styleId, const ParagraphProperti
             return level;
     }
     return 0;
-}
-
-CharacterStyle DocxReader::characterStyle(const RunProperties& p) const {
-    CharacterStyle style;
-    style.family = p.family.value_or("");
-    style.size = p.size.value_or(0);
-    style.bold = p.bold.value_or(false);
-    style.italic = p.italic.value_or(false);
-    style.hidden = p.hidden.value_or(false);
-    style.underline = p.underline.value_or(LineStyle::none);
-    style.strikethrough = p.strikethrough.value_or(LineStyle::none);
-    style.color = p.color.value_or(std::nullopt);
-    if (headingLevel_ > 0) {
-        // Headings whose styles say nothing of size or weight still look like headings.
-        if (!p.size && !p.bold)
-            applyDefaultHeadingLook(style, headingLevel_, 0);
-    }
-    return style;
 }
 
 std::string DocxReader::listMarker(int numId, int level) {
@@ -486,9 +397,9 @@ void DocxReader::paragraph(const pugi::xml_node& p) {
     std::string styleId = attr(childNamed(pPr, "pStyle"), "val");
     if (styleId.empty())
         styleId = defaultParagraphStyle_;
-    ParagraphProperties props = defaultParagraph_;
-    props.over(styleParagraph(styleId));
-    const ParagraphProperties direct = readParagraphProperties(pPr);
+    WordParagraph props = defaultParagraph_;
+    props.over(inheritedProperties(styles_, styleId, &Style::paragraph));
+    const WordParagraph direct = readParagraphProperties(pPr);
     // A list level's indents sit under the paragraph's own.
     std::string marker;
     const int numId = direct.numId.value_or(props.numId.value_or(0));
@@ -505,46 +416,25 @@ void DocxReader::paragraph(const pugi::xml_node& p) {
     props.over(direct);
 
     RunProperties paragraphRun = defaultRun_;
-    paragraphRun.over(styleRun(styleId));
-    headingLevel_ = headingLevel(styleId, props);
+    paragraphRun.over(inheritedProperties(styles_, styleId, &Style::run));
 
-    if (cellDepth_ == 0) {
-        ParagraphStyle style;
-        style.alignment = props.alignment.value_or(TextAlignment::left);
-        style.headIndent = std::max(0.0, props.left.value_or(0));
-        style.firstLineHeadIndent = std::max(0.0, style.headIndent + props.firstLine.value_or(0));
-        style.tailIndent = std::max(0.0, props.right.value_or(0));
-        style.paragraphSpacingBefore = std::max(0.0, props.before.value_or(0));
-        style.paragraphSpacing = std::max(0.0, props.after.value_or(0));
-        style.lineSpacing = props.line.value_or(0);
-        if (!marker.empty() && style.headIndent > 0) {
-            style.tabStops.push_back({style.headIndent, TextAlignment::left});
-        }
-        builder_.setParagraphStyle(style);
-    } else if (cellNeedsSeparator_) {
-        builder_.append(" ", characterStyle(paragraphRun));
+    ParagraphStyle style = props.layout.paragraphStyle();
+    if (!marker.empty() && style.headIndent > 0) {
+        style.tabStops.push_back({style.headIndent, TextAlignment::left});
     }
+    builder_.beginParagraph(style, paragraphRun, headingLevel(styleId, props));
     if (!marker.empty()) {
         RunProperties markRun = paragraphRun;
         markRun.over(readRunProperties(childNamed(pPr, "rPr"), theme_));
-        builder_.append(marker + "\t", characterStyle(markRun));
+        builder_.append(marker + "\t", builder_.characterStyle(markRun));
     }
     inlineChildren(p, paragraphRun, 0);
-    if (cellDepth_ == 0) {
-        builder_.endParagraph(characterStyle(paragraphRun).attributes());
-    } else {
-        cellNeedsSeparator_ = true;
-    }
-    headingLevel_ = 0;
+    builder_.endParagraph();
 }
 
 void DocxReader::inlineChildren(const pugi::xml_node& parent, const RunProperties& paragraphRun,
                                 int depth) {
-    if (depth > maxXmlNesting)
-        return;
-    for (pugi::xml_node n : parent.children()) {
-        if (n.type() != pugi::node_element)
-            continue;
+    forEachChildElement(parent, depth, [&](const pugi::xml_node& n) {
         const std::string_view name = localName(n);
         if (name == "r") {
             run(n, paragraphRun);
@@ -555,17 +445,17 @@ void DocxReader::inlineChildren(const pugi::xml_node& parent, const RunPropertie
             inlineChildren(childNamed(n, "sdtContent"), paragraphRun, depth + 1);
         }
         // del, moveFrom: removed text, not shown. pPr, bookmarks, proofing marks: nothing.
-    }
+    });
 }
 
 void DocxReader::run(const pugi::xml_node& r, const RunProperties& paragraphRun) {
     RunProperties props = paragraphRun;
     pugi::xml_node rPr = childNamed(r, "rPr");
     if (pugi::xml_node rStyle = childNamed(rPr, "rStyle")) {
-        props.over(styleRun(attr(rStyle, "val")));
+        props.over(inheritedProperties(styles_, attr(rStyle, "val"), &Style::run));
     }
     props.over(readRunProperties(rPr, theme_));
-    const CharacterStyle style = characterStyle(props);
+    const CharacterStyle style = builder_.characterStyle(props);
     for (pugi::xml_node n : r.children()) {
         if (n.type() != pugi::node_element)
             continue;
@@ -590,10 +480,7 @@ void DocxReader::run(const pugi::xml_node& r, const RunProperties& paragraphRun)
         } else if (name == "tab" || name == "ptab") {
             builder_.append("\t", style);
         } else if (name == "br" || name == "cr") {
-            if (cellDepth_ > 0)
-                builder_.append(" ", style);
-            else
-                builder_.lineBreak(style);
+            builder_.lineBreak(style);
         } else if (name == "noBreakHyphen") {
             builder_.append("\u2011", style);
         } else if (name == "sym") {
@@ -611,39 +498,23 @@ void DocxReader::run(const pugi::xml_node& r, const RunProperties& paragraphRun)
 }
 
 void DocxReader::table(const pugi::xml_node& tbl, int depth) {
-    ++cellDepth_;
+    std::vector<pugi::xml_node> cells;
     for (pugi::xml_node tr : tbl.children()) {
         if (!named(tr, "tr"))
             continue;
-        bool firstCell = true;
+        cells.clear();
         for (pugi::xml_node tc : tr.children()) {
-            if (!named(tc, "tc") && !named(tc, "sdt"))
-                continue;
-            if (!firstCell)
-                builder_.append("\t", CharacterStyle{});
-            firstCell = false;
-            cellNeedsSeparator_ = false;
-            blockChildren(named(tc, "sdt") ? childNamed(childNamed(tc, "sdtContent"), "tc") : tc,
-                          depth + 1);
+            if (named(tc, "tc"))
+                cells.push_back(tc);
+            else if (named(tc, "sdt"))
+                cells.push_back(childNamed(childNamed(tc, "sdtContent"), "tc"));
         }
-        --cellDepth_;
-        if (cellDepth_ == 0) {
-            builder_.setParagraphStyle(std::nullopt);
-            builder_.endParagraph();
-        } else {
-            builder_.append(" ", CharacterStyle{});
-        }
-        ++cellDepth_;
+        builder_.tableRow(cells.size(), [&](size_t i) { blockChildren(cells[i], depth + 1); });
     }
-    --cellDepth_;
 }
 
 void DocxReader::blockChildren(const pugi::xml_node& parent, int depth) {
-    if (depth > maxXmlNesting)
-        return;
-    for (pugi::xml_node n : parent.children()) {
-        if (n.type() != pugi::node_element)
-            continue;
+    forEachChildElement(parent, depth, [&](const pugi::xml_node& n) {
         const std::string_view name = localName(n);
         if (name == "p") {
             paragraph(n);
@@ -654,7 +525,7 @@ void DocxReader::blockChildren(const pugi::xml_node& parent, int depth) {
         } else if (name == "customXml" || name == "ins" || name == "moveTo") {
             blockChildren(n, depth + 1);
         }
-    }
+    });
 }
 
 AttributedString DocxReader::read() {

@@ -1,9 +1,9 @@
 #include "platform/documents/odt_reader.h"
 
 #include "platform/documents/document_error.h"
-#include "platform/documents/heading_style.h"
+#include "platform/documents/formatting_properties.h"
 #include "platform/documents/list_markers.h"
-#include "platform/documents/styled_text_builder.h"
+#include "platform/documents/paragraph_builder.h"
 #include "platform/documents/xml_document.h"
 #include "platform/documents/zip_archive.h"
 
@@ -58,61 +58,11 @@ std::optional<Color> hexColor(std::string_view text) {
                        (value & 0xFF) / 255.0);
 }
 
-struct TextProps {
-    std::optional<std::string> family;
-    std::optional<double> size;
-    std::optional<double> sizePercent;
-    std::optional<bool> bold, italic, hidden;
-    std::optional<LineStyle> underline, strike;
-    std::optional<Color> color;
-
-    void over(const TextProps& o) {
-        if (o.family)
-            family = o.family;
-        if (o.size)
-            size = o.size, sizePercent.reset();
-        if (o.sizePercent)
-            sizePercent = o.sizePercent;
-        if (o.bold)
-            bold = o.bold;
-        if (o.italic)
-            italic = o.italic;
-        if (o.hidden)
-            hidden = o.hidden;
-        if (o.underline)
-            underline = o.underline;
-        if (o.strike)
-            strike = o.strike;
-        if (o.color)
-            color = o.color;
-    }
-};
-
-struct ParaProps {
-    std::optional<TextAlignment> alignment;
-    std::optional<double> left, right, textIndent, before, after;
-
-    void over(const ParaProps& o) {
-        if (o.alignment)
-            alignment = o.alignment;
-        if (o.left)
-            left = o.left;
-        if (o.right)
-            right = o.right;
-        if (o.textIndent)
-            textIndent = o.textIndent;
-        if (o.before)
-            before = o.before;
-        if (o.after)
-            after = o.after;
-    }
-};
-
 struct OdtStyle {
     std::string parent;
     std::string listStyle;
-    TextProps text;
-    ParaProps paragraph;
+    RunProperties text;
+    ParagraphProperties paragraph;
 };
 
 struct ListLevel {
@@ -131,21 +81,18 @@ public:
 private:
     void loadFonts(const pugi::xml_node& root);
     void loadStyles(const pugi::xml_node& container);
-    TextProps textProps(const std::string& name, int depth = 0) const;
-    ParaProps paraProps(const std::string& name, int depth = 0) const;
-    CharacterStyle characterStyle(const TextProps& p) const;
 
     void blocks(const pugi::xml_node& parent, int depth);
     void paragraph(const pugi::xml_node& p, int headingLevel);
-    void inlineContent(const pugi::xml_node& parent, const TextProps& props, int depth);
+    void inlineContent(const pugi::xml_node& parent, const RunProperties& props, int depth);
     void list(const pugi::xml_node& node, int depth);
     void table(const pugi::xml_node& node, int depth);
 
     ZipArchive zip_;
     std::map<std::string, std::string> fontFamilies_;
     std::map<std::string, OdtStyle> styles_;
-    TextProps defaultText_;
-    ParaProps defaultPara_;
+    RunProperties defaultText_;
+    ParagraphProperties defaultPara_;
     std::map<std::string, std::vector<ListLevel>> listStyles_;
     struct OpenList {
         std::string style;
@@ -153,10 +100,7 @@ private:
     };
     std::vector<OpenList> lists_;
     std::string pendingMarker_;
-    int cellDepth_ = 0;
-    bool cellNeedsSpace_ = false;
-    int headingLevel_ = 0;
-    StyledTextBuilder builder_;
+    ParagraphBuilder builder_;
 };
 
 void OdtReader::loadFonts(const pugi::xml_node& root) {
@@ -169,8 +113,9 @@ void OdtReader::loadFonts(const pugi::xml_node& root) {
     }
 }
 
-TextProps readTextProps(const pugi::xml_node& n, const std::map<std::string, std::string>& fonts) {
-    TextProps p;
+RunProperties readTextProps(const pugi::xml_node& n,
+                            const std::map<std::string, std::string>& fonts) {
+    RunProperties p;
     if (!n)
         return p;
     if (auto a = n.attribute("style:font-name")) {
@@ -202,17 +147,20 @@ TextProps readTextProps(const pugi::xml_node& n, const std::map<std::string, std
                                          : LineStyle::single;
     }
     if (auto a = n.attribute("style:text-line-through-style")) {
-        p.strike = std::string_view(a.as_string()) == "none" ? LineStyle::none : LineStyle::single;
+        p.strikethrough =
+            std::string_view(a.as_string()) == "none" ? LineStyle::none : LineStyle::single;
     }
-    if (auto a = n.attribute("fo:color"))
-        p.color = hexColor(a.as_string());
+    if (auto a = n.attribute("fo:color")) {
+        if (auto color = hexColor(a.as_string()))
+            p.color = color; // an unreadable colour inherits
+    }
     if (auto a = n.attribute("text:display"))
         p.hidden = std::string_view(a.as_string()) == "none";
     return p;
 }
 
-ParaProps readParaProps(const pugi::xml_node& n) {
-    ParaProps p;
+ParagraphProperties readParaProps(const pugi::xml_node& n) {
+    ParagraphProperties p;
     if (!n)
         return p;
     if (auto a = n.attribute("fo:text-align")) {
@@ -224,7 +172,7 @@ ParaProps readParaProps(const pugi::xml_node& n) {
     }
     p.left = length(attr(n, "fo:margin-left"));
     p.right = length(attr(n, "fo:margin-right"));
-    p.textIndent = length(attr(n, "fo:text-indent"));
+    p.firstLine = length(attr(n, "fo:text-indent"));
     p.before = length(attr(n, "fo:margin-top"));
     p.after = length(attr(n, "fo:margin-bottom"));
     return p;
@@ -273,47 +221,10 @@ void OdtReader::loadStyles(const pugi::xml_node& container) {
     }
 }
 
-TextProps OdtReader::textProps(const std::string& name, int depth) const {
-    auto found = styles_.find(name);
-    if (found == styles_.end() || depth > 32)
-        return {};
-    TextProps p =
-        found->second.parent.empty() ? TextProps{} : textProps(found->second.parent, depth + 1);
-    p.over(found->second.text);
-    return p;
-}
-
-ParaProps OdtReader::paraProps(const std::string& name, int depth) const {
-    auto found = styles_.find(name);
-    if (found == styles_.end() || depth > 32)
-        return {};
-    ParaProps p =
-        found->second.parent.empty() ? ParaProps{} : paraProps(found->second.parent, depth + 1);
-    p.over(found->second.paragraph);
-    return p;
-}
-
-CharacterStyle OdtReader::characterStyle(const TextProps& p) const {
-    CharacterStyle s;
-    s.family = p.family.value_or("");
-    s.size = p.size.value_or(0);
-    if (p.sizePercent && s.size > 0)
-        s.size *= *p.sizePercent;
-    s.bold = p.bold.value_or(false);
-    s.italic = p.italic.value_or(false);
-    s.hidden = p.hidden.value_or(false);
-    s.underline = p.underline.value_or(LineStyle::none);
-    s.strikethrough = p.strike.value_or(LineStyle::none);
-    s.color = p.color;
-    if (headingLevel_ > 0 && !p.size && !p.bold)
-        applyDefaultHeadingLook(s, headingLevel_, 0);
-    return s;
-}
-
-void OdtReader::inlineContent(const pugi::xml_node& parent, const TextProps& props, int depth) {
+void OdtReader::inlineContent(const pugi::xml_node& parent, const RunProperties& props, int depth) {
     if (depth > maxXmlNesting)
         return;
-    const CharacterStyle style = characterStyle(props);
+    const CharacterStyle style = builder_.characterStyle(props);
     for (pugi::xml_node n : parent.children()) {
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
             // Runs of white space collapse to one, as in the format's own rules.
@@ -335,8 +246,8 @@ void OdtReader::inlineContent(const pugi::xml_node& parent, const TextProps& pro
             continue;
         const std::string_view name = n.name();
         if (name == "text:span") {
-            TextProps inner = props;
-            inner.over(textProps(attr(n, "text:style-name")));
+            RunProperties inner = props;
+            inner.over(inheritedProperties(styles_, attr(n, "text:style-name"), &OdtStyle::text));
             inlineContent(n, inner, depth + 1);
         } else if (name == "text:a" || name == "text:meta" || name == "text:ruby" ||
                    name == "text:ruby-base") {
@@ -347,10 +258,7 @@ void OdtReader::inlineContent(const pugi::xml_node& parent, const TextProps& pro
         } else if (name == "text:tab") {
             builder_.append("\t", style);
         } else if (name == "text:line-break") {
-            if (cellDepth_ > 0)
-                builder_.append(" ", style);
-            else
-                builder_.lineBreak(style);
+            builder_.lineBreak(style);
         } else if (name == "draw:frame") {
             // Text boxes (image captions) hold paragraphs of visible text.
             for (pugi::xml_node box : n.children("draw:text-box")) {
@@ -378,39 +286,24 @@ void OdtReader::inlineContent(const pugi::xml_node& parent, const TextProps& pro
 
 void OdtReader::paragraph(const pugi::xml_node& p, int headingLevel) {
     const std::string styleName = attr(p, "text:style-name");
-    ParaProps para = defaultPara_;
-    para.over(paraProps(styleName));
-    TextProps text = defaultText_;
-    text.over(textProps(styleName));
-    headingLevel_ = headingLevel;
-    if (cellDepth_ == 0) {
-        ParagraphStyle style;
-        style.alignment = para.alignment.value_or(TextAlignment::left);
-        style.headIndent = std::max(0.0, para.left.value_or(0));
-        style.firstLineHeadIndent = std::max(0.0, style.headIndent + para.textIndent.value_or(0));
-        style.tailIndent = std::max(0.0, para.right.value_or(0));
-        style.paragraphSpacingBefore = std::max(0.0, para.before.value_or(0));
-        style.paragraphSpacing = std::max(0.0, para.after.value_or(0));
-        if (!pendingMarker_.empty()) {
-            const double indent = 36.0 * static_cast<double>(lists_.size());
-            style.headIndent = std::max(style.headIndent, indent);
-            style.firstLineHeadIndent = style.headIndent - 18;
-            style.tabStops = {{style.headIndent, TextAlignment::left}};
-        }
-        builder_.setParagraphStyle(style);
-    } else if (cellNeedsSpace_) {
-        builder_.append(" ", characterStyle(text));
-    }
+    ParagraphProperties para = defaultPara_;
+    para.over(inheritedProperties(styles_, styleName, &OdtStyle::paragraph));
+    RunProperties text = defaultText_;
+    text.over(inheritedProperties(styles_, styleName, &OdtStyle::text));
+    ParagraphStyle style = para.paragraphStyle();
     if (!pendingMarker_.empty()) {
-        builder_.append(pendingMarker_ + "\t", characterStyle(text));
+        const double indent = 36.0 * static_cast<double>(lists_.size());
+        style.headIndent = std::max(style.headIndent, indent);
+        style.firstLineHeadIndent = style.headIndent - 18;
+        style.tabStops = {{style.headIndent, TextAlignment::left}};
+    }
+    builder_.beginParagraph(style, text, headingLevel);
+    if (!pendingMarker_.empty()) {
+        builder_.append(pendingMarker_ + "\t", builder_.characterStyle(text));
         pendingMarker_.clear();
     }
     inlineContent(p, text, 0);
-    if (cellDepth_ == 0)
-        builder_.endParagraph(characterStyle(text).attributes());
-    else
-        cellNeedsSpace_ = true;
-    headingLevel_ = 0;
+    builder_.endParagraph();
 }
 
 void OdtReader::list(const pugi::xml_node& node, int depth) {
@@ -452,34 +345,19 @@ void OdtReader::table(const pugi::xml_node& node, int depth) {
                 rows.push_back(r);
         }
     }
+    std::vector<pugi::xml_node> cells;
     for (pugi::xml_node row : rows) {
-        ++cellDepth_;
-        bool first = true;
+        cells.clear();
         for (pugi::xml_node cell : row.children()) {
-            if (!named(cell, "table:table-cell") && !named(cell, "table:covered-table-cell"))
-                continue;
-            if (!first)
-                builder_.append("\t", CharacterStyle{});
-            first = false;
-            cellNeedsSpace_ = false;
-            blocks(cell, depth + 1);
+            if (named(cell, "table:table-cell") || named(cell, "table:covered-table-cell"))
+                cells.push_back(cell);
         }
-        --cellDepth_;
-        if (cellDepth_ == 0) {
-            builder_.setParagraphStyle(std::nullopt);
-            builder_.endParagraph();
-        } else {
-            builder_.append(" ", CharacterStyle{});
-        }
+        builder_.tableRow(cells.size(), [&](size_t i) { blocks(cells[i], depth + 1); });
     }
 }
 
 void OdtReader::blocks(const pugi::xml_node& parent, int depth) {
-    if (depth > maxXmlNesting)
-        return;
-    for (pugi::xml_node n : parent.children()) {
-        if (n.type() != pugi::node_element)
-            continue;
+    forEachChildElement(parent, depth, [&](const pugi::xml_node& n) {
         const std::string_view name = n.name();
         if (name == "text:p") {
             paragraph(n, 0);
@@ -493,7 +371,7 @@ void OdtReader::blocks(const pugi::xml_node& parent, int depth) {
                    name == "text:table-of-content" || name == "text:soft-page-break") {
             blocks(name == "text:table-of-content" ? n.child("text:index-body") : n, depth + 1);
         }
-    }
+    });
 }
 
 AttributedString OdtReader::read() {

@@ -22,4 +22,16 @@ pugi::xml_attribute attributeNamed(const pugi::xml_node& node, const char* local
 // The first child element with this local name.
 pugi::xml_node childNamed(const pugi::xml_node& node, const char* local);
 
+// Calls visit on each child element of parent, in order; on none once the walk is deeper than
+// maxXmlNesting.
+template <class Visit>
+void forEachChildElement(const pugi::xml_node& parent, int depth, Visit&& visit) {
+    if (depth > maxXmlNesting)
+        return;
+    for (pugi::xml_node child : parent.children()) {
+        if (child.type() == pugi::node_element)
+            visit(child);
+    }
+}
+
 } // namespace vrix
