@@ -17,13 +17,15 @@ namespace {
 // lighter PDF well below 150 MB while using most of an eight-core machine.
 constexpr int mostWorkers = 6;
 
-struct Batch {
-    const std::function<void(int)>* work = nullptr;
+} // namespace
+
+struct PageWorkers::Started::Batch {
+    std::function<void(int)> work;
     int remaining = 0; // lanes not finished, guarded by the workers' mutex
     std::condition_variable finished;
 };
 
-} // namespace
+using Batch = PageWorkers::Started::Batch;
 
 struct PageWorkers::Impl {
     std::mutex mutex;
@@ -31,6 +33,8 @@ struct PageWorkers::Impl {
     std::vector<std::deque<Batch*>> queues; // per worker, oldest first
     std::vector<char> started;              // per worker
     std::vector<pdf::PagePixels> pixels;    // per worker, used by that worker only
+
+    void serve(int lane);
 };
 
 PageWorkers::PageWorkers(int size) : impl_(new Impl), size_(size) {
@@ -50,11 +54,39 @@ PageWorkers& PageWorkers::shared() {
     return *workers;
 }
 
-void PageWorkers::run(const std::function<void(int lane)>& work) {
+void PageWorkers::Impl::serve(int lane) {
+    const auto index = static_cast<std::size_t>(lane);
+    for (;;) {
+        Batch* next = nullptr;
+        {
+            std::unique_lock wait(mutex);
+            wake.wait(wait, [&] { return !queues[index].empty(); });
+            next = queues[index].front();
+            queues[index].pop_front();
+        }
+        try {
+            next->work(lane);
+        } catch (...) {
+            // work must not throw; should it, the other lanes still finish.
+        }
+        bool idle = false;
+        {
+            std::lock_guard done(mutex);
+            if (--next->remaining == 0) {
+                next->finished.notify_all();
+            }
+            idle = queues[index].empty();
+        }
+        if (idle) {
+            pixels[index] = {};
+        }
+    }
+}
+
+PageWorkers::Started PageWorkers::start(std::function<void(int lane)> work) {
     Impl& impl = *impl_;
-    Batch batch;
-    batch.work = &work;
-    batch.remaining = size_;
+    auto batch = std::make_unique<Batch>();
+    batch->work = std::move(work);
     std::vector<int> unserved;
     {
         std::lock_guard lock(impl.mutex);
@@ -62,51 +94,48 @@ void PageWorkers::run(const std::function<void(int lane)>& work) {
             auto& started = impl.started[static_cast<std::size_t>(lane)];
             if (!started) {
                 try {
-                    std::thread([&impl, lane] {
-                        for (;;) {
-                            Batch* next = nullptr;
-                            {
-                                std::unique_lock wait(impl.mutex);
-                                auto& queue = impl.queues[static_cast<std::size_t>(lane)];
-                                impl.wake.wait(wait, [&] { return !queue.empty(); });
-                                next = queue.front();
-                                queue.pop_front();
-                            }
-                            try {
-                                (*next->work)(lane);
-                            } catch (...) {
-                                // work must not throw; should it, the other lanes still finish.
-                            }
-                            bool idle = false;
-                            {
-                                std::lock_guard done(impl.mutex);
-                                if (--next->remaining == 0) {
-                                    next->finished.notify_all();
-                                }
-                                idle = impl.queues[static_cast<std::size_t>(lane)].empty();
-                            }
-                            if (idle) {
-                                impl.pixels[static_cast<std::size_t>(lane)] = {};
-                            }
-                        }
-                    }).detach();
+                    std::thread([&impl, lane] { impl.serve(lane); }).detach();
                     started = 1;
                 } catch (const std::system_error&) {
                     unserved.push_back(lane); // tried again at the next call
                     continue;
                 }
             }
-            impl.queues[static_cast<std::size_t>(lane)].push_back(&batch);
+            impl.queues[static_cast<std::size_t>(lane)].push_back(batch.get());
+            ++batch->remaining;
         }
-        batch.remaining -= static_cast<int>(unserved.size());
     }
     impl.wake.notify_all();
+    return Started(*this, std::move(batch), std::move(unserved));
+}
+
+void PageWorkers::run(const std::function<void(int lane)>& work) {
+    Started started = start(work);
     // A lane whose worker could not be started runs here rather than not at all.
-    for (const int lane : unserved) {
+    for (const int lane : started.unserved()) {
         work(lane);
     }
-    std::unique_lock lock(impl.mutex);
-    batch.finished.wait(lock, [&] { return batch.remaining == 0; });
+    started.wait();
+}
+
+PageWorkers::Started::Started(PageWorkers& workers, std::unique_ptr<Batch> batch,
+                              std::vector<int> unserved)
+    : workers_(&workers), batch_(std::move(batch)), unserved_(std::move(unserved)) {}
+
+PageWorkers::Started::Started(Started&& other) noexcept
+    : workers_(other.workers_), batch_(std::move(other.batch_)),
+      unserved_(std::move(other.unserved_)) {}
+
+PageWorkers::Started::~Started() {
+    wait();
+}
+
+void PageWorkers::Started::wait() {
+    if (!batch_) {
+        return;
+    }
+    std::unique_lock lock(workers_->impl_->mutex);
+    batch_->finished.wait(lock, [&] { return batch_->remaining == 0; });
 }
 
 } // namespace vrix

@@ -4,12 +4,17 @@
 #include "engine/conversion_error.h"
 #include "engine/image_pipeline.h"
 #include "engine/output_paths.h"
-#include "platform/pdf/page_image.h"
+#include "engine/page_workers.h"
+#include "platform/pdf/page_renderer.h"
+#include "platform/work/stop_signal.h"
 
 #include <algorithm>
 #include <cmath>
-#include <future>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace vrix {
 
@@ -35,32 +40,286 @@ long long pixels(double points, double scale) {
     return static_cast<long long>(value);
 }
 
-struct RenderedPage {
-    enum State { rendered, skipped, failed } state = skipped;
-    std::optional<Image> image;
+struct PageJob {
+    OutputFormat format;
+    const ImageOptions& options;
+    double scale;
+    std::string stem; // the source's name and the suffix
+    bool numbered;    // a document of several pages numbers its images
+
+    std::string baseName(int index) const {
+        return numbered ? stem + '-' + std::to_string(index + 1) : stem;
+    }
 };
 
-// One page over white at the scale; empty pages, and pages too large to hold in memory, are
-// skipped.
-RenderedPage renderPage(const pdf::PdfDocument& document, int index, double scale) {
-    RenderedPage page;
-    const auto size = document.displaySize(index);
+// A page's file, written whole and flushed to disk under a hidden name in the output folder ahead
+// of its turn, so that at its turn a rename publishes it: the flushing, the slow part of a write,
+// is done side by side like the rendering. Removed when it goes unpublished.
+class StagedFile {
+public:
+    // Nothing when it cannot be written; the page is then written at its turn from memory.
+    static std::optional<StagedFile> write(const std::filesystem::path& folder,
+                                           const std::string& name, std::string_view bytes) {
+        StagedFile staged(siblingTemporaryPath(folder / name, ".page"));
+        try {
+            writeFileAtomically(staged.path_, bytes);
+        } catch (const ConversionError&) {
+            staged.path_.clear(); // nothing is left there
+            return std::nullopt;
+        }
+        return staged;
+    }
+
+    StagedFile(StagedFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    StagedFile& operator=(StagedFile&& other) noexcept {
+        std::swap(path_, other.path_);
+        return *this;
+    }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    ~StagedFile() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(path_, ignored);
+        }
+    }
+
+    // Renames it to the target. Throws ConversionError::cannotWrite.
+    void publish(const std::filesystem::path& target) {
+        std::error_code error;
+        std::filesystem::rename(path_, target, error);
+        if (error) {
+            throw ConversionError::cannotWrite(); // the destructor removes it
+        }
+        path_.clear();
+    }
+
+private:
+    explicit StagedFile(std::filesystem::path path) : path_(std::move(path)) {}
+    std::filesystem::path path_;
+};
+
+// One page rendered and encoded, waiting for its turn to be written. Errors are kept for that
+// turn, on the side of the name's reservation where they happen: rendering fails before it, the
+// encoder after it.
+struct MadePage {
+    bool ready = false;
+    bool skipped = false; // empty, too large to render, or not drawn: left out, number kept
+    std::string bytes;    // encoded, unless staged
+    std::optional<StagedFile> staged;
+    std::exception_ptr renderError;
+    std::exception_ptr encodeError;
+};
+
+// The page over white at the scale, in grey when asked; nothing for a page that is skipped.
+std::optional<Image> renderPage(pdf::PageRenderer& renderer, pdf::PagePixels& memory, int index,
+                                const PageJob& job) {
+    const auto size = renderer.displaySize(index);
     if (!size) {
-        return page;
+        return std::nullopt;
     }
-    const long long width = pixels(size->first, scale);
-    const long long height = pixels(size->second, scale);
+    const long long width = pixels(size->first, job.scale);
+    const long long height = pixels(size->second, job.scale);
     if (width < 1 || height < 1 || !pdf::PageBitmap::fits(width, height)) {
-        return page;
+        return std::nullopt;
     }
-    auto bitmap = document.render(index, scale, static_cast<int>(width), static_cast<int>(height));
+    auto bitmap = renderer.render(index, job.scale, static_cast<int>(width),
+                                  static_cast<int>(height), memory);
     if (!bitmap) {
+        return std::nullopt;
+    }
+    auto image = pdf::PageRenderer::packedImage(std::move(*bitmap), memory);
+    if (!image) {
+        throw ConversionError::cannotWrite();
+    }
+    if (job.options.grayscale) {
+        if (auto grey = redrawOverBackground(*image, BackgroundColor::white, BitmapSpace::gray)) {
+            image = std::move(grey);
+        }
+    }
+    return image;
+}
+
+std::string encodePage(const Image& image, const PageJob& job) {
+    const ImageOptions& options = job.options;
+    if (options.sizeLimitActive()) {
+        return encodeImage(image, job.format, options, nullptr, options.byteBudget());
+    }
+    const auto type = imageType(job.format);
+    if (!type) {
+        throw ConversionError::formatUnavailable(job.format);
+    }
+    ImageDestination destination = openDestination(*type, job.format);
+    addImage(image, destination, job.format, options, nullptr, options.quality);
+    try {
+        return destination.finalize();
+    } catch (const ImageError&) {
+        throw ConversionError::cannotWrite();
+    }
+}
+
+MadePage makePage(pdf::PageRenderer& renderer, pdf::PagePixels& memory, int index,
+                  const PageJob& job) {
+    MadePage page;
+    page.ready = true;
+    std::optional<Image> image;
+    try {
+        image = renderPage(renderer, memory, index, job);
+    } catch (...) {
+        page.renderError = std::current_exception();
         return page;
     }
-    page.image = pdf::pageImage(std::move(*bitmap));
-    page.state = page.image ? RenderedPage::rendered : RenderedPage::failed;
+    if (!image) {
+        page.skipped = true;
+        return page;
+    }
+    try {
+        page.bytes = encodePage(*image, job);
+    } catch (...) {
+        page.encodeError = std::current_exception();
+    }
     return page;
 }
+
+// The pages of one document made side by side on the page workers. Each lane opens the document
+// for itself (poppler draws one page of a document at a time) and takes the next page nobody has
+// taken, as long as fewer than `window` pages are taken and not yet handed to the conversion's
+// thread, which asks for them in page order: memory is bounded by the pages in flight, whatever
+// the length of the document.
+class PageMaker {
+public:
+    PageMaker(const std::filesystem::path& source, int pageCount, const PageJob& job)
+        : source_(source), job_(job), pages_(static_cast<std::size_t>(pageCount)),
+          window_(2 * PageWorkers::shared().size()), running_(PageWorkers::shared().size()) {
+        started_.emplace(PageWorkers::shared().start([this](int lane) { runLane(lane); }));
+        std::lock_guard lock(mutex_);
+        running_ -= static_cast<int>(started_->unserved().size());
+    }
+
+    // Stops the lanes and waits for them: no page is taken once the conversion is over.
+    ~PageMaker() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
+        started_->wait();
+    }
+
+    PageMaker(const PageMaker&) = delete;
+    PageMaker& operator=(const PageMaker&) = delete;
+
+    // Page `index`, asked for in page order: the pages before it are done with. Made here when
+    // no lane is left to make it (a worker that could not be started or could not open the file).
+    MadePage take(int index) {
+        const auto at = static_cast<std::size_t>(index);
+        std::unique_lock lock(mutex_);
+        handedOut_ = index;
+        room_.notify_all();
+        made_.wait(lock, [&] { return pages_[at].ready || (running_ == 0 && next_ <= index); });
+        if (pages_[at].ready) {
+            return std::move(pages_[at]);
+        }
+        next_ = index + 1;
+        lock.unlock();
+        throwIfStopped();
+        if (!own_) {
+            own_ = pdf::PageRenderer::open(source_);
+            if (!own_) {
+                throw ConversionError::cannotRead();
+            }
+        }
+        return makePage(*own_, ownMemory_, index, job_);
+    }
+
+    // The output folder, once the conversion's thread has it: pages made from then on are staged
+    // there.
+    void useFolder(const std::filesystem::path& folder) {
+        std::lock_guard lock(mutex_);
+        if (!folder_) {
+            folder_ = folder;
+        }
+    }
+
+private:
+    void runLane(int lane) {
+        std::unique_ptr<pdf::PageRenderer> renderer;
+        if (lane < static_cast<int>(pages_.size()) && !finished()) {
+            try {
+                renderer = pdf::PageRenderer::open(source_);
+            } catch (...) {
+            }
+        }
+        while (renderer) {
+            int index = 0;
+            {
+                std::unique_lock lock(mutex_);
+                room_.wait(lock, [&] { return finishedLocked() || next_ < handedOut_ + window_; });
+                if (finishedLocked()) {
+                    break;
+                }
+                index = next_++;
+            }
+            MadePage page;
+            try {
+                page = makePage(*renderer, PageWorkers::shared().pixels(lane), index, job_);
+                stage(page, index);
+            } catch (...) {
+                page.ready = true;
+                page.renderError = std::current_exception();
+            }
+            std::lock_guard lock(mutex_);
+            pages_[static_cast<std::size_t>(index)] = std::move(page);
+            made_.notify_all();
+        }
+        renderer.reset();
+        std::lock_guard lock(mutex_);
+        --running_;
+        made_.notify_all();
+    }
+
+    // Writes the page's file ahead once the output folder is known.
+    void stage(MadePage& page, int index) {
+        if (page.skipped || page.renderError || page.encodeError) {
+            return;
+        }
+        std::optional<std::filesystem::path> folder;
+        {
+            std::lock_guard lock(mutex_);
+            folder = folder_;
+        }
+        if (folder) {
+            page.staged = StagedFile::write(*folder, job_.baseName(index), page.bytes);
+            if (page.staged) {
+                std::string().swap(page.bytes);
+            }
+        }
+    }
+
+    bool finishedLocked() const {
+        return stop_ || next_ >= static_cast<int>(pages_.size()) || stopRequested();
+    }
+    bool finished() {
+        std::lock_guard lock(mutex_);
+        return finishedLocked();
+    }
+
+    const std::filesystem::path& source_;
+    const PageJob& job_;
+    std::mutex mutex_;
+    std::condition_variable made_; // a page is ready, or a lane has ended
+    std::condition_variable room_; // the window moved, or the lanes are to stop
+    std::vector<MadePage> pages_;
+    const int window_;
+    int next_ = 0;      // the first page no lane has taken
+    int handedOut_ = 0; // pages before it are done with
+    int running_;       // lanes that may still take pages
+    bool stop_ = false;
+    std::optional<std::filesystem::path> folder_;
+    std::unique_ptr<pdf::PageRenderer> own_; // this thread's, when no lane is left
+    pdf::PagePixels ownMemory_;
+    std::optional<PageWorkers::Started> started_; // last: waited for before the rest goes
+};
 
 } // namespace
 
@@ -84,67 +343,40 @@ std::vector<std::filesystem::path> convertPDFToImages(const std::filesystem::pat
                                                       OutputFormat format,
                                                       const ImageOptions& imageOptions,
                                                       const OutputOptions& outputOptions) {
-    const auto document = openWithPages(source);
-    const int pageCount = document->pageCount();
-    const double scale = std::max(imageOptions.pdfDPI, minimumDPI) / 72.0;
-    const std::string stem = withoutTrailingSeparators(source).stem().string();
+    const int pageCount = openWithPages(source)->pageCount();
+    const PageJob job{format, imageOptions, std::max(imageOptions.pdfDPI, minimumDPI) / 72.0,
+                      withoutTrailingSeparators(source).stem().string() + outputOptions.suffix,
+                      pageCount > 1};
 
-    // The next page renders on a second thread while this one is encoded and written, so at
-    // most two page bitmaps are alive. Only that thread touches the document, one page at a time.
-    auto renderAsync = [&](int index) {
-        return std::async(std::launch::async, [&document, index, scale] {
-            return renderPage(*document, index, scale);
-        });
-    };
-    std::future<RenderedPage> next = renderAsync(0);
-
+    // Pages are made ahead on the page workers; here each one's name is reserved and its file
+    // written in page order, so an error at a page leaves the pages before it on disk and
+    // nothing after it.
+    PageMaker maker(source, pageCount, job);
     std::vector<std::filesystem::path> written;
     for (int index = 0; index < pageCount; ++index) {
-        RenderedPage page = next.get();
-        if (index + 1 < pageCount) {
-            next = renderAsync(index + 1);
+        MadePage page = maker.take(index);
+        throwIfStopped();
+        if (page.renderError) {
+            std::rethrow_exception(page.renderError);
         }
-        if (page.state == RenderedPage::skipped) {
+        if (page.skipped) {
             continue;
         }
-        if (page.state == RenderedPage::failed) {
-            throw ConversionError::cannotWrite();
-        }
-        auto image = std::move(page.image);
-        if (imageOptions.grayscale) {
-            if (auto grey =
-                    redrawOverBackground(*image, BackgroundColor::white, BitmapSpace::gray)) {
-                image = std::move(grey);
-            }
-        }
 
-        std::string baseName = stem + outputOptions.suffix;
-        if (pageCount > 1) {
-            baseName += '-';
-            baseName += std::to_string(index + 1);
-        }
         const auto folder = outputFolder(source, outputOptions);
+        maker.useFolder(folder);
         const auto location = PathReservations::shared().reserve(
-            folder, baseName, fileExtension(format), source, outputOptions.conflict);
-
-        std::string bytes;
-        if (!imageOptions.sizeLimitActive()) {
-            const auto type = imageType(format);
-            if (!type) {
-                throw ConversionError::formatUnavailable(format);
-            }
-            ImageDestination destination = openDestination(*type, format);
-            addImage(*image, destination, format, imageOptions, nullptr, imageOptions.quality);
-            try {
-                bytes = destination.finalize();
-            } catch (const ImageError&) {
-                throw ConversionError::cannotWrite();
-            }
-        } else {
-            bytes = encodeImage(*image, format, imageOptions, nullptr, imageOptions.byteBudget());
+            folder, job.baseName(index), fileExtension(format), source, outputOptions.conflict);
+        // Encoded bytes reach the location only whole, by a rename: an encoder that fails leaves
+        // nothing there to remove.
+        if (page.encodeError) {
+            std::rethrow_exception(page.encodeError);
         }
-        image.reset();
-        writeFileAtomically(location, bytes);
+        if (page.staged) {
+            page.staged->publish(location);
+        } else {
+            writeFileAtomically(location, page.bytes);
+        }
         written.push_back(location);
     }
     if (written.empty()) {

@@ -2,6 +2,7 @@
 #include "engine/output_paths.h"
 #include "engine/pdf_to_images.h"
 #include "platform/image/image_destination.h"
+#include "platform/work/stop_signal.h"
 #include "support/conversion_errors.h"
 #include "support/pdf_fixtures.h"
 
@@ -277,6 +278,100 @@ TEST(PdfToImages, ConcurrentConversionsGiveTheSamePixels) {
             EXPECT_EQ((a - b).abs().max(), 0) << i << " page " << page;
         }
     }
+}
+
+// A document longer than the pages made ahead of the writing, each page of its own size, so a
+// page written out of turn or under another page's name shows.
+std::vector<FixturePage> pagesOfGrowingSize(int count) {
+    std::vector<FixturePage> pages(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        pages[i].width = 100 + 7 * i;
+        pages[i].height = 300 - 5 * i;
+        pages[i].blackBoxes.push_back({10, 10, 20, 20});
+    }
+    return pages;
+}
+
+std::string pageName(const std::string& stem, int page) {
+    return stem + "-" + std::to_string(page) + ".png";
+}
+
+TEST(PdfToImages, EveryPageOfALongDocumentInOrderWithItsSize) {
+    TempDir dir;
+    constexpr int count = 40;
+    writeFile(dir / "Long.pdf", makePdf(pagesOfGrowingSize(count)));
+    ImageOptions image;
+    image.pdfDPI = 72;
+    const auto files = convertPDFToImages(dir / "Long.pdf", OutputFormat::png, image, {});
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(files[i], dir / pageName("Long", i + 1));
+        const VImage png = VImage::new_from_file(files[i].c_str());
+        EXPECT_EQ(png.width(), 100 + 7 * i) << i;
+        EXPECT_EQ(png.height(), 300 - 5 * i) << i;
+        EXPECT_LT(png.getpoint(20, 20)[0], 10) << i; // drawn, not blank
+    }
+}
+
+TEST(PdfToImages, AWriteThatFailsAtAMiddlePageLeavesTheEarlierPagesAndNoLaterOne) {
+    constexpr int count = 30;
+    // An early page, and one far enough in to be made well ahead of its turn.
+    for (const int failing : {3, 20}) {
+        TempDir dir;
+        writeFile(dir / "Doc.pdf", makePdf(pagesOfGrowingSize(count)));
+        // A folder where the page's file would go: overwriting is allowed, but no file replaces
+        // a folder.
+        fs::create_directory(dir / pageName("Doc", failing));
+        ImageOptions image;
+        image.pdfDPI = 36;
+        OutputOptions output;
+        output.conflict = ConflictPolicy::overwrite;
+        EXPECT_EQ(vrix::testing::errorOf([&] {
+                      convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, output);
+                  }),
+                  ConversionError::Kind::cannotWrite)
+            << failing;
+        for (int page = 1; page <= count; ++page) {
+            const fs::path file = dir / pageName("Doc", page);
+            if (page < failing) {
+                ASSERT_TRUE(fs::is_regular_file(file)) << failing << " " << page;
+                // Half size at 36 dpi, rounded up.
+                EXPECT_EQ(VImage::new_from_file(file.c_str()).height(), (301 - 5 * (page - 1)) / 2);
+            } else if (page == failing) {
+                EXPECT_TRUE(fs::is_directory(file));
+                EXPECT_TRUE(fs::is_empty(file));
+            } else {
+                EXPECT_FALSE(fs::exists(file)) << failing << " " << page;
+            }
+        }
+        // The source, the earlier pages and the folder: no temporary file is left behind.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+                  failing + 1);
+    }
+}
+
+// Raises the quit signal for the length of one test.
+class Quitting {
+public:
+    Quitting() { requestStop(); }
+    ~Quitting() { clearStopForTesting(); }
+    Quitting(const Quitting&) = delete;
+    Quitting& operator=(const Quitting&) = delete;
+};
+
+TEST(PdfToImages, QuittingEndsTheDocumentBeforeItsNextPage) {
+    TempDir dir;
+    writeFile(dir / "Doc.pdf", makePdf(pagesOfGrowingSize(3)));
+    ImageOptions image;
+    image.pdfDPI = 36;
+    {
+        const Quitting quitting;
+        EXPECT_THROW(convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, {}),
+                     WorkStopped);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    // Once the signal is down again the same document converts whole.
+    EXPECT_EQ(convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, {}).size(), 3u);
 }
 
 TEST(PdfToImages, TextOfAllPages) {

@@ -158,7 +158,19 @@ std::optional<PageBitmap> PageRenderer::render(int index, double scale, int widt
 std::optional<Image> PageRenderer::renderImage(int index, double scale, int width, int height,
                                                PagePixels& pixels) {
     auto bitmap = render(index, scale, width, height, pixels);
-    if (!bitmap || bitmap->stride() != width * 4) {
+    if (!bitmap) {
+        return std::nullopt;
+    }
+    return packedImage(std::move(*bitmap), pixels);
+}
+
+std::optional<Image> PageRenderer::packedImage(PageBitmap&& drawn, PagePixels& pixels) {
+    // The bitmap is released when this returns, once the image holds the pixel memory.
+    PageBitmap bitmap(std::move(drawn));
+    const int width = bitmap.width();
+    const int height = bitmap.height();
+    if (!pixels.block_ || bitmap.data() != pixels.block_->pixels || width < 1 || height < 1 ||
+        bitmap.stride() != width * 4) {
         return std::nullopt;
     }
     initializeImaging();

@@ -55,6 +55,10 @@ public:
     std::optional<Image> renderImage(int index, double scale, int width, int height,
                                      PagePixels& pixels);
 
+    // renderImage in two steps: a bitmap render just drew into `pixels` becomes that image.
+    // Nothing when the image cannot be made.
+    static std::optional<Image> packedImage(PageBitmap&& bitmap, PagePixels& pixels);
+
 private:
     struct Impl;
     explicit PageRenderer(std::unique_ptr<Impl> impl);
