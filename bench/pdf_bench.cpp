@@ -2,13 +2,16 @@
 // document they run on. Prints wall time, output size and peak memory.
 //
 //   pdf_bench images <pdf> [dpi] [png|jpeg]   every page to an image file in a temporary folder
+//   pdf_bench text <pdf> [parallel]           the text of every page; parallel: pages side by
+//                                             side on the page workers, one document each
 //   pdf_bench scan <out.pdf> <photo.jpg>...   a document with one A4 page per photo, JPEG bytes
 //                                             embedded unchanged
 //   pdf_bench shrink <pdf> <limitKB> [grey] [out.pdf]   the lighter PDF within the limit
 //
-// shrink runs libvips with one worker per encode, as the application does (VIPS_CONCURRENCY
-// overrides it).
+// images runs libvips with one worker per encode, as the application does; so does shrink
+// (VIPS_CONCURRENCY overrides it there).
 
+#include "engine/page_workers.h"
 #include "engine/pdf_to_images.h"
 #include "engine/searchable_pdf.h"
 #include "platform/image/image.h"
@@ -54,6 +57,9 @@ std::string readFile(const fs::path& file) {
 }
 
 int images(int argc, char** argv) {
+    // One libvips worker per encode, as the application runs it.
+    vrix::initializeImaging();
+    vips_concurrency_set(1);
     const fs::path source = fs::absolute(argv[2]);
     vrix::ImageOptions options;
     options.pdfDPI = argc > 3 ? std::atoi(argv[3]) : 150;
@@ -77,6 +83,35 @@ int images(int argc, char** argv) {
         "images: %zu pages at %d dpi in %.3f s (cpu %.3f s), %.2f MB written, peak %ld MB\n",
         files.size(), options.pdfDPI, elapsed, cpuSeconds(), total / 1e6, peakMegabytes());
     fs::remove_all(folder);
+    return 0;
+}
+
+int text(int argc, char** argv) {
+    const fs::path source = argv[2];
+    const bool parallel = argc > 3 && std::string(argv[3]) == "parallel";
+    const auto start = Clock::now();
+    std::string result;
+    if (!parallel) {
+        result = vrix::pdfText(source);
+    } else {
+        const int count = vrix::openPDFDocument(source)->pageCount();
+        std::vector<std::string> texts(static_cast<std::size_t>(count));
+        const int lanes = vrix::PageWorkers::shared().size();
+        vrix::PageWorkers::shared().run([&](int lane) {
+            vrix::pdf::OpenError error;
+            auto document = vrix::pdf::PdfDocument::open(source, error);
+            for (int i = lane; i < count && document; i += lanes) {
+                texts[static_cast<std::size_t>(i)] = document->text(i);
+            }
+        });
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                result += '\n';
+            result += texts[static_cast<std::size_t>(i)];
+        }
+    }
+    std::printf("text: %zu bytes in %.3f s (cpu %.3f s), peak %ld MB\n", result.size(),
+                seconds(start), cpuSeconds(), peakMegabytes());
     return 0;
 }
 
@@ -154,6 +189,9 @@ int main(int argc, char** argv) {
         if (mode == "images") {
             return images(argc, argv);
         }
+        if (mode == "text") {
+            return text(argc, argv);
+        }
         if (mode == "scan" && argc > 3) {
             return scan(argc, argv);
         }
@@ -165,6 +203,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(stderr, "usage: pdf_bench images <pdf> [dpi] [png|jpeg]\n"
+                         "       pdf_bench text <pdf> [parallel]\n"
                          "       pdf_bench scan <out.pdf> <photo.jpg>...\n"
                          "       pdf_bench shrink <pdf> <limitKB> [grey|colour] [out.pdf]\n");
     return 2;
