@@ -72,12 +72,15 @@ for pdf in "$@"; do
     commands+=(-n mutool "mutool draw -q -r $dpi -o $work/mutool/p%d.png '$pdf'")
     commands+=(-n "mutool x8" "$(eight "$pdf")")
     hyperfine --runs "$runs" --warmup 1 --export-json "$work/$name.json" "${commands[@]}"
-    i=0
-    vt=$(median "$work/$name.json" $i)
+    vt=$(median "$work/$name.json" 0)
     bt=-
-    [[ -n $before ]] && bt=$(printf '%.3f' "$(median "$work/$name.json" $((++i)))")
-    mt=$(median "$work/$name.json" $((++i)))
-    m8=$(median "$work/$name.json" $((++i)))
+    i=1 # the first mutool run
+    if [[ -n $before ]]; then
+        bt=$(printf '%.3f' "$(median "$work/$name.json" 1)")
+        i=2
+    fi
+    mt=$(median "$work/$name.json" $i)
+    m8=$(median "$work/$name.json" $((i + 1)))
     vm=$(peak "${ours[@]}" "$pdf")
     bm=-
     [[ -n $before ]] && bm=$(peak "${old[@]}" "$pdf")
