@@ -25,7 +25,7 @@ QString formatKilobytes(long long kilobytes) {
 SizeLimitSection::SizeLimitSection(AppModel& model, QWidget* parent)
     : FormSection(QStringLiteral("Peso"), parent), model_(model) {
     switch_ = new QCheckBox(Lingua::translate("Stai sotto un peso massimo"));
-    switch_->setIcon(tintedSymbolIcon("scalemass", switch_->palette().color(QPalette::WindowText)));
+    switch_->setIcon(symbolIcon("scalemass"));
     switch_->setAccessibleName(switch_->text());
     addFullRow(switch_);
     connect(switch_, &QCheckBox::toggled, this, &SizeLimitSection::switchToggled);

@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <array>
 
 namespace vrix {
@@ -133,6 +135,82 @@ QPixmap drawWeight(int size, const QColor& color) {
     return pixmap;
 }
 
+// The colour a symbol takes in a mode, from the palette the program's windows are drawn with.
+QColor symbolColor(const QPalette& palette, QIcon::Mode mode) {
+    switch (mode) {
+    case QIcon::Disabled:
+        return palette.color(QPalette::Disabled, QPalette::WindowText);
+    case QIcon::Selected:
+        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    case QIcon::Normal:
+    case QIcon::Active:
+        break;
+    }
+    return palette.color(QPalette::Active, QPalette::WindowText);
+}
+
+// A one-colour symbol (a theme's "-symbolic" icon or a drawn one) in the colour of the
+// palette at the moment it is drawn. Themes draw their symbolic icons in a fixed near-black,
+// which vanishes on a dark desktop; the palette is asked at every request, so a palette
+// change shows at the next paint.
+class PaletteSymbolEngine : public QIconEngine {
+public:
+    PaletteSymbolEngine(QIcon shape, QString name)
+        : shape_(std::move(shape)), name_(std::move(name)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QColor color = symbolColor(QGuiApplication::palette(), mode);
+        const QString key = QStringLiteral("vrix-symbol:%1:%2x%3:%4:%5")
+                                .arg(name_)
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(int(state))
+                                .arg(color.rgba(), 0, 16);
+        QPixmap tinted;
+        if (QPixmapCache::find(key, &tinted))
+            return tinted;
+        tinted = shape_.pixmap(size, QIcon::Normal, state);
+        if (tinted.isNull())
+            return tinted;
+        tinted.setDevicePixelRatio(1.0);
+        QPainter painter(&tinted);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(tinted.rect(), color);
+        painter.end();
+        QPixmapCache::insert(key, tinted);
+        return tinted;
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        QPixmap scaled = pixmap(size * scale, mode, state);
+        scaled.setDevicePixelRatio(scale);
+        return scaled;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal scale = painter->device() != nullptr ? painter->device()->devicePixelRatioF()
+                                                         : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return shape_.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return shape_.availableSizes(mode, state);
+    }
+    QString iconName() override { return shape_.name(); }
+    bool isNull() override { return shape_.isNull(); }
+    QString key() const override { return QStringLiteral("vrix-palette-symbol"); }
+    QIconEngine* clone() const override { return new PaletteSymbolEngine(shape_, name_); }
+
+private:
+    QIcon shape_;
+    QString name_;
+};
+
 } // namespace
 
 QStringList themeNamesForSymbol(std::string_view symbolName) {
@@ -149,7 +227,8 @@ QIcon drawnSymbolIcon(std::string_view symbolName) {
     const bool weight = entry != nullptr && entry->glyph == nullptr;
     const QString glyph = entry != nullptr ? QString::fromUtf8(entry->glyph) : QStringLiteral("•");
     const bool round = symbolName.find(".circle") != std::string_view::npos;
-    const QColor color = QApplication::palette().color(QPalette::WindowText);
+    // Drawn as a shape; symbolIcon gives it the palette's colour where it is drawn.
+    const QColor color = Qt::black;
     QIcon icon;
     for (int size : {16, 22, 32, 48, 64})
         icon.addPixmap(weight ? drawWeight(size, color) : drawGlyph(glyph, round, size, color));
@@ -163,19 +242,26 @@ QIcon symbolIcon(std::string_view symbolName) {
     if (const auto found = cache.constFind(key); found != cache.constEnd())
         return *found;
     QIcon icon;
+    bool symbolic = false;
     for (const QString& name : themeNamesForSymbol(symbolName)) {
         // Monochrome symbolic forms first: they match one another and the interface's line icons.
         for (const QString& candidate : {name + QStringLiteral("-symbolic"), name}) {
             if (QIcon::hasThemeIcon(candidate)) {
                 icon = QIcon::fromTheme(candidate);
+                symbolic = candidate.endsWith(QLatin1String("-symbolic"));
                 break;
             }
         }
         if (!icon.isNull())
             break;
     }
-    if (icon.isNull())
+    if (icon.isNull()) {
         icon = drawnSymbolIcon(symbolName);
+        symbolic = true;
+    }
+    // A full-colour icon keeps its colours; a one-colour one takes the palette's.
+    if (symbolic)
+        icon = QIcon(new PaletteSymbolEngine(icon, key));
     cache.insert(key, icon);
     return icon;
 }

@@ -9,7 +9,11 @@
 namespace vrix {
 
 // The icon for a symbol name: the first of its theme names the current theme (or its
-// fallback theme) has, else a small drawing. An unknown name gets the drawing too.
+// fallback theme) has, else a small drawing. An unknown name gets the drawing too. A
+// one-colour symbol (the theme's symbolic form, or the drawing) is drawn in the text colour of
+// the application's palette at the moment it is painted (the highlighted-text colour when
+// selected, the disabled text colour when disabled), so it stays visible on a dark desktop and
+// follows a change of palette.
 QIcon symbolIcon(std::string_view symbolName);
 // The symbol in one colour, as on a coloured button or tile (white on the accent colour).
 QIcon tintedSymbolIcon(std::string_view symbolName, const QColor& color);
