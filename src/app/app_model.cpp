@@ -190,6 +190,7 @@ void AppModel::clearList() {
     thumbnailer_->forgetAll();
     items_.clear();
     rebuildIndex();
+    recount();
     emit itemsReset();
     setSelection({});
     setLastSummary(std::nullopt);
@@ -201,8 +202,10 @@ void AppModel::appendItems(std::vector<FileItem> newItems) {
     const int first = static_cast<int>(items_.size());
     items_.insert(items_.end(), std::make_move_iterator(newItems.begin()),
                   std::make_move_iterator(newItems.end()));
-    for (std::size_t row = static_cast<std::size_t>(first); row < items_.size(); ++row)
+    for (std::size_t row = static_cast<std::size_t>(first); row < items_.size(); ++row) {
         rows_.insert(items_[row].id, static_cast<int>(row));
+        countItem(items_[row], +1);
+    }
     emit itemsAppended(first, static_cast<int>(items_.size()) - first);
     setLastSummary(std::nullopt);
     for (std::size_t row = static_cast<std::size_t>(first); row < items_.size(); ++row)
@@ -222,7 +225,9 @@ void AppModel::setStatus(const FileItemStatus& status, const QUuid& id) {
     if (row < 0)
         return;
     FileItem& target = items_[static_cast<std::size_t>(row)];
+    countItem(target, -1);
     target.status = status;
+    countItem(target, +1);
     target.progress.reset();
     emit itemChanged(row);
 }
@@ -239,6 +244,10 @@ void AppModel::settingsDidChange(const ConversionSettings& previous) {
     if (settings_ == previous)
         return;
     saveSettings();
+    // Plans read the format and whether a size limit is set.
+    if (settings_.format != previous.format ||
+        (settings_.image.maxKB > 0) != (previous.image.maxKB > 0))
+        recount();
     emit settingsChanged();
     if (settings_.format != previous.format || settings_.image.maxKB != previous.image.maxKB)
         resetFinishedItems();
@@ -257,6 +266,7 @@ void AppModel::destinationDidChange(const std::optional<Destination>& previous) 
         store_.setValue(destinationKey, fromStd(rawValue(*destination_)));
     else
         store_.remove(destinationKey);
+    recount();
     emit destinationChanged();
     resetFinishedItems();
 }
@@ -283,6 +293,7 @@ void AppModel::resetFinishedItems() {
     for (std::size_t row = 0; row < items_.size(); ++row) {
         if (items_[row].status.isFinished()) {
             items_[row].status = FileItemStatus::waiting();
+            countItem(items_[row], +1);
             emit itemChanged(static_cast<int>(row));
         }
     }
@@ -409,20 +420,6 @@ std::vector<FileItem> AppModel::pendingItems() const {
     return pending;
 }
 
-bool AppModel::hasPendingItems() const {
-    return std::any_of(items_.begin(), items_.end(), [&](const FileItem& candidate) {
-        return candidate.status.kind == FileItemStatus::Kind::waiting &&
-               plan(candidate).kind != ItemPlan::Kind::unavailable;
-    });
-}
-
-int AppModel::unavailableCount() const {
-    return static_cast<int>(std::count_if(items_.begin(), items_.end(), [&](const FileItem& c) {
-        return c.status.kind == FileItemStatus::Kind::waiting &&
-               plan(c).kind == ItemPlan::Kind::unavailable;
-    }));
-}
-
 double AppModel::progress() const {
     return totalCount_ == 0
                ? 0.0
@@ -523,6 +520,7 @@ void AppModel::removeCompleted() {
     });
     if (items_.size() != before) {
         rebuildIndex();
+        recount();
         emit itemsReset();
     }
     setLastSummary(std::nullopt);
@@ -537,6 +535,7 @@ void AppModel::remove(const QSet<QUuid>& ids) {
         thumbnailer_->forget(id);
     if (items_.size() != before) {
         rebuildIndex();
+        recount();
         emit itemsReset();
     }
     setSelection(selection_ - ids);

@@ -105,14 +105,16 @@ public:
     std::function<void(const QString&)> openWindowByID;
     void openWindow(const QString& id) const;
 
-    // ---- Derived values, computed at every call ----
+    // ---- Derived values ----
+    // Computed at every call, but for the two counts of waiting items, which are kept as
+    // statuses, the list and the plans change: bars read them on every status change of a batch.
     ItemPlan plan(const FileItem& item) const;
     QString targetLabel(const FileItem& item) const; // "JPG", "PDF leggero", "pulito"...
     QString targetTitle() const;                     // the destination's or the format's title
     QString targetSymbol() const;                    // a symbol name
     std::vector<FileItem> pendingItems() const;      // waiting items with a usable plan
-    bool hasPendingItems() const;
-    int unavailableCount() const;
+    bool hasPendingItems() const { return pendingCount_ > 0; }
+    int unavailableCount() const { return unavailableCount_; } // waiting, plan unavailable
     double progress() const;
     QString listSummary() const; // "3 file · 1,2 MB"; empty for an empty list
     std::set<FileKind> kindsInList() const;
@@ -181,6 +183,9 @@ private:
     void savePresets();
     void setStatus(const FileItemStatus& status, const QUuid& id);
     void rebuildIndex();
+    // Adds (+1) or takes away (-1) the item's share of the counts of waiting items.
+    void countItem(const FileItem& item, int sign);
+    void recount();
     void appendItems(std::vector<FileItem> newItems);
     void importCopies(std::vector<std::function<std::optional<QString>()>> copies,
                       std::optional<QString> failureNotice);
@@ -205,6 +210,9 @@ private:
     int completedCount_ = 0;
     int totalCount_ = 0;
     std::optional<QString> lastSummary_;
+    std::optional<Destination> batchDestination_; // the destination the running batch started with
+    int pendingCount_ = 0;
+    int unavailableCount_ = 0;
     bool showInspector_ = true;
     bool showImporter_ = false;
     bool showSavePreset_ = false;

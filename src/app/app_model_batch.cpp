@@ -29,6 +29,22 @@ bool isOverLimit(qint64 bytes, qint64 maxKB) {
 
 } // namespace
 
+void AppModel::countItem(const FileItem& item, int sign) {
+    if (item.status.kind != FileItemStatus::Kind::waiting)
+        return;
+    if (plan(item).kind == ItemPlan::Kind::unavailable)
+        unavailableCount_ += sign;
+    else
+        pendingCount_ += sign;
+}
+
+void AppModel::recount() {
+    pendingCount_ = 0;
+    unavailableCount_ = 0;
+    for (const FileItem& each : items_)
+        countItem(each, +1);
+}
+
 bool AppModel::isStopping() const {
     return batch_ && batch_->cancelled;
 }
@@ -60,6 +76,7 @@ void AppModel::convert() {
         *this, std::move(jobs), std::move(copy),
         QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     setLastSummary(std::nullopt);
+    batchDestination_ = destination_;
     isZaduravong_ = true;
     completedCount_ = 0;
     totalCount_ = static_cast<int>(batch_->jobs.size());
@@ -193,6 +210,11 @@ void AppModel::finishBatch() {
         parts << countText(over, "1 sopra il peso scelto", " sopra il peso scelto");
     if (interrupted)
         parts << QStringLiteral("interrotto");
+    // Changes that return finished items to waiting are held while a batch runs; made now, so
+    // the list can be converted with what the user chose. The summary still tells this batch.
+    if (settings_.format != settings.format || settings_.image.maxKB != settings.image.maxKB ||
+        destination_ != batchDestination_)
+        resetFinishedItems();
     setLastSummary(parts.join(QStringLiteral(" · ")));
     emit batchChanged();
 

@@ -99,7 +99,7 @@ BottomBar::BottomBar(AppModel& model, QWidget* parent)
 
     connect(&model_, &AppModel::itemsAppended, this, [this] { scheduleRefresh(); });
     connect(&model_, &AppModel::itemsReset, this, [this] { scheduleRefresh(); });
-    connect(&model_, &AppModel::itemChanged, this, [this](int row) { rowChanged(row); });
+    connect(&model_, &AppModel::itemChanged, this, [this] { scheduleRefresh(); });
     for (auto signal : {&AppModel::batchChanged, &AppModel::lastSummaryChanged,
                         &AppModel::settingsChanged, &AppModel::destinationChanged})
         connect(&model_, signal, this, [this] { scheduleRefresh(); });
@@ -113,26 +113,8 @@ void BottomBar::scheduleRefresh() {
     QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
-void BottomBar::rowChanged(int row) {
-    const auto& items = model_.items();
-    if (row < 0 || static_cast<std::size_t>(row) >= items.size())
-        return;
-    const auto index = static_cast<std::size_t>(row);
-    if (index < statuses_.size() && statuses_[index] == items[index].status.kind)
-        return;
-    scheduleRefresh();
-}
-
-void BottomBar::rememberStatuses() {
-    const auto& items = model_.items();
-    statuses_.resize(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        statuses_[i] = items[i].status.kind;
-}
-
 void BottomBar::refresh() {
     refreshPending_ = false;
-    rememberStatuses();
     const bool running = model_.isZaduravong();
     targetMenu_->setEnabled(!running);
 
@@ -155,6 +137,10 @@ void BottomBar::refresh() {
             QStringLiteral("%1 di %2").arg(model_.completedCount()).arg(model_.totalCount())));
         counter_->setAccessibleName(counter_->text());
         progress_->setAccessibleName(counter_->text());
+        const bool stopping = model_.isStopping();
+        stop_->setText(Lingua::translate(stopping ? "Interruzione…" : "Interrompi"));
+        stop_->setAccessibleName(stop_->text());
+        stop_->setEnabled(!stopping);
     } else {
         const QString summary =
             model_.lastSummary() ? Lingua::translate(*model_.lastSummary()) : QString();

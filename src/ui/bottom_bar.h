@@ -1,11 +1,9 @@
 #pragma once
 // The action bar under the list: the target menu and the count of files that cannot be
 // converted on the left; the last summary and "Zaduravo", or while a batch runs its progress
-// and "Interrompi", on the right.
-#include "app/file_item.h"
-
+// and "Interrompi", on the right. Once stopping is asked for, the button reads "Interruzione…"
+// and stays disabled until the started jobs have ended.
 #include <QWidget>
-#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -22,8 +20,9 @@ class BottomBar : public QWidget {
 public:
     explicit BottomBar(AppModel& model, QWidget* parent = nullptr);
 
-    // Reads the model again. Changes of the list arrive in bursts; they are gathered into
-    // one refresh per event-loop turn, since the counts walk the whole list.
+    // Reads the model again. Changes of the list arrive in bursts (a thumbnail or a status per
+    // row); they are gathered into one refresh per event-loop turn. The model keeps the counts,
+    // so a refresh costs the same at any length of the list.
     void refresh();
 
 protected:
@@ -31,10 +30,6 @@ protected:
 
 private:
     void scheduleRefresh();
-    // Thumbnails change rows far more often than statuses do; only a status change can move
-    // the counts, so rows remember the status they had at the last refresh.
-    void rowChanged(int row);
-    void rememberStatuses();
 
     AppModel& model_;
     TargetMenu* targetMenu_;
@@ -47,7 +42,6 @@ private:
     ElidedLabel* summary_;
     QPushButton* convert_;
     bool refreshPending_ = false;
-    std::vector<FileItemStatus::Kind> statuses_;
 };
 
 } // namespace vrix

@@ -123,6 +123,48 @@ TEST_F(AppModelTest, OnlyFormatSizeLimitAndDestinationReturnFinishedItemsToWaiti
     EXPECT_EQ(statuses(model), std::vector{Status::waiting});
 }
 
+// The counts of waiting items that the bars read are kept as statuses, the list and the plans
+// change; after every kind of change they equal a count over the whole list.
+TEST_F(AppModelTest, TheCountsOfWaitingItemsFollowEveryChange) {
+    AppModel& model = makeModel();
+    auto check = [&](const char* step, int expectedUnavailable) {
+        SCOPED_TRACE(step);
+        int unavailable = 0;
+        for (const FileItem& item : model.items())
+            if (item.status.kind == Status::waiting &&
+                model.plan(item).kind == ItemPlan::Kind::unavailable)
+                ++unavailable;
+        EXPECT_EQ(unavailable, expectedUnavailable);
+        EXPECT_EQ(model.unavailableCount(), unavailable);
+        EXPECT_EQ(model.hasPendingItems(), !model.pendingItems().empty());
+    };
+    model.selectFormat(OutputFormat::pdf);
+    add({writeImage(QStringLiteral("a.png")), writeImage(QStringLiteral("b.png")),
+         writeText(QStringLiteral("c.pdf"), "%PDF-1.4"), writeText(QStringLiteral("d.txt"))});
+    check("added", 1); // already a PDF
+    model.setMaxKB(100);
+    check("a size limit makes the PDF lighter", 0);
+    model.selectFormat(OutputFormat::jpeg);
+    check("JPEG", 1); // the text
+    model.setMaxKB(0);
+    model.applyDestination(Destination::clean);
+    check("clean copies of anything", 0);
+    model.selectFormat(OutputFormat::jpeg);
+    convertAndWait();
+    check("converted", 1);
+    model.resetToWaiting(idsAt(model, {0}));
+    check("one back to waiting", 1);
+    model.remove(idsAt(model, {3}));
+    check("the text removed", 0);
+    model.removeCompleted();
+    check("finished ones removed", 0);
+    add({writeText(QStringLiteral("e.txt")), writeText(QStringLiteral("f.txt"))});
+    check("two more texts", 2);
+    model.clearList();
+    check("cleared", 0);
+    EXPECT_FALSE(model.hasPendingItems());
+}
+
 TEST_F(AppModelTest, SelectingTheCurrentFormatClearsADestination) {
     AppModel& model = makeModel();
     model.applyDestination(Destination::whatsapp);

@@ -150,10 +150,60 @@ TEST_F(BatchTest, ListChangesWaitForTheBatchToEnd) {
     ASSERT_TRUE(model.isZaduravong());
     model.remove({model.items()[0].id});
     model.clearList();
-    model.setMaxKB(10); // changes the settings, resets nothing afterwards
+    model.setMaxKB(10); // changes the settings; the items return to waiting only at the end
+    EXPECT_EQ(statuses(), (std::vector{Status::zaduravong, Status::zaduravong}));
     ASSERT_TRUE(waitUntil([&] { return !model.isZaduravong(); }));
-    EXPECT_EQ(statuses(), (std::vector{Status::done, Status::done}));
+    EXPECT_EQ(statuses(), (std::vector{Status::waiting, Status::waiting}));
     EXPECT_EQ(model.settings().image.maxKB, 10);
+}
+
+// What the user chose during a batch applies once it ends: a change of the format, the size
+// limit or the destination returns the finished items to waiting, so the list can be
+// converted again; other changes, or a change undone before the end, keep the results.
+TEST_F(BatchTest, ChangesMadeDuringABatchApplyWhenItEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(AppModel&)> change;
+        bool reset;
+    };
+    Preset pngPreset;
+    pngPreset.id = "prova";
+    pngPreset.name = "Prova";
+    pngPreset.format = OutputFormat::png;
+    const Case cases[] = {
+        {"a preset with another format", [&](AppModel& m) { m.applyPreset(pngPreset); }, true},
+        {"the size limit", [](AppModel& m) { m.setMaxKB(300); }, true},
+        {"a destination", [](AppModel& m) { m.applyDestination(Destination::email); }, true},
+        {"the quality only",
+         [](AppModel& m) {
+             ConversionSettings settings = m.settings();
+             settings.image.quality = 0.3;
+             m.setSettings(settings);
+         },
+         false},
+        {"a format chosen and chosen back",
+         [](AppModel& m) {
+             m.selectFormat(OutputFormat::png);
+             m.selectFormat(OutputFormat::jpeg);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppModel& model = makeModel();
+        add({writeImage(QStringLiteral("%1/a.png").arg(c.name), 300, 200),
+             writeImage(QStringLiteral("%1/b.png").arg(c.name), 300, 200)});
+        model.selectFormat(OutputFormat::jpeg);
+        model.convert();
+        ASSERT_TRUE(model.isZaduravong());
+        c.change(model);
+        ASSERT_TRUE(waitUntil([&] { return !model.isZaduravong(); }));
+        EXPECT_EQ(statuses(), std::vector<Status>(2, c.reset ? Status::waiting : Status::done));
+        EXPECT_EQ(model.hasPendingItems(), c.reset);
+        EXPECT_TRUE(
+            model.lastSummary().value_or(QString()).startsWith(QStringLiteral("2 file zaduravoti")))
+            << "the summary still tells what the batch did";
+    }
 }
 
 TEST_F(BatchTest, OneAccessPanelPerUnwritableFolder) {
