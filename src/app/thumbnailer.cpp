@@ -4,10 +4,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMutexLocker>
+#include <QScreen>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 
@@ -56,15 +59,30 @@ Thumbnailer::~Thumbnailer() {
     pool_->waitForDone();
 }
 
+int Thumbnailer::pixelSide(qreal scale) {
+    if (!(scale > 0) || !std::isfinite(scale))
+        scale = 2.0;
+    return static_cast<int>(std::ceil(drawnSide * scale));
+}
+
+qreal Thumbnailer::screenScale() {
+    qreal scale = 0;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        for (const QScreen* screen : QGuiApplication::screens())
+            scale = std::max(scale, screen->devicePixelRatio());
+    return scale > 0 ? scale : 2.0;
+}
+
 void Thumbnailer::request(const QUuid& id, const QString& path, FileKind kind) {
     {
         QMutexLocker guard(&lock_);
         wanted_.insert(id);
     }
-    pool_->start([this, id, path, kind] {
+    const int side = pixelSide(screenScale());
+    pool_->start([this, id, path, kind, side] {
         if (!isWanted(id))
             return;
-        const QImage image = make(path, kind);
+        const QImage image = make(path, kind, side);
         if (image.isNull()) {
             QMutexLocker guard(&lock_);
             wanted_.remove(id);
@@ -108,16 +126,16 @@ bool Thumbnailer::isWanted(const QUuid& id) const {
     return wanted_.contains(id);
 }
 
-QImage Thumbnailer::make(const QString& path, FileKind kind) {
+QImage Thumbnailer::make(const QString& path, FileKind kind, int side) {
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
     try {
         switch (kind) {
         case FileKind::image:
-            return toQImage(thumbnail::ofImage(file, imageSize));
+            return toQImage(thumbnail::ofImage(file, side));
         case FileKind::pdf:
-            return toQImage(thumbnail::ofPdfFirstPage(file, otherSize));
+            return toQImage(thumbnail::ofPdfFirstPage(file, side));
         case FileKind::video:
-            return toQImage(thumbnail::ofVideo(file, otherSize));
+            return toQImage(thumbnail::ofVideo(file, side));
         default:
             return {};
         }

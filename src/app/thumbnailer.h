@@ -1,12 +1,14 @@
 #pragma once
 // List thumbnails made off the GUI thread on a small pool of their own.
 //
-// Images are decoded at a reduced size (the longer side at most 128 pixels, upright);
-// PDFs give their first page and videos a frame, at 64 points on a 2× screen; other kinds
-// get none and keep their type icon. Requests are served in order; a request whose item was
-// forgotten before its turn is dropped without work, and a result that arrives for a
-// forgotten item is never delivered.
+// Images are decoded at a reduced size, upright; PDFs give their first page and videos a frame;
+// other kinds get none and keep their type icon. Every thumbnail is kept at the size rows draw
+// it, in the screen's pixels: the longer side at most 40 points times the screen's scale, which
+// holds a tenth of the memory of a fixed 128 pixels on an ordinary screen. Requests are served
+// in order; a request whose item was forgotten before its turn is dropped without work, and a
+// result that arrives for a forgotten item is never delivered.
 #include "model/file_kind.h"
+
 #include <QImage>
 #include <QMutex>
 #include <QObject>
@@ -22,8 +24,13 @@ namespace vrix {
 class Thumbnailer : public QObject {
     Q_OBJECT
 public:
-    static constexpr int imageSize = 128;    // pixels, longer side
-    static constexpr int otherSize = 64 * 2; // 64 points at a 2× scale
+    static constexpr int drawnSide = 40; // points: the frame a row draws its thumbnail in
+
+    // The longer side in pixels for a screen of this scale (an unknown scale counts as 2×).
+    static int pixelSide(qreal scale);
+    // The highest scale among the screens, so a thumbnail stays sharp on any of them; 2 when
+    // there is no screen (no GUI, as in tests and benchmarks of the core).
+    static qreal screenScale();
 
     explicit Thumbnailer(QObject* parent = nullptr);
     ~Thumbnailer() override; // waits for the jobs already running
@@ -34,8 +41,9 @@ public:
     // Blocks until every request made so far is served (tests and shutdown).
     void waitForDone();
 
-    // The thumbnail of one file, made on the calling thread; null when there is none.
-    static QImage make(const QString& path, FileKind kind);
+    // The thumbnail of one file, its longer side at most side pixels, made on the calling
+    // thread; null when there is none.
+    static QImage make(const QString& path, FileKind kind, int side);
 
 signals:
     // Emitted on the GUI thread.

@@ -67,22 +67,35 @@ TEST_F(ThumbnailerTest, ARotatedPhotoComesOutUpright) {
     // Stored 60 × 40 with "rotate 90° clockwise to show": shown 40 × 60, red on top.
     const QString file =
         writeHalves("ruotata.jpg", 60, 40, QImageIOHandler::TransformationRotate90);
-    const QImage thumbnail = Thumbnailer::make(file, FileKind::image);
+    const QImage thumbnail = Thumbnailer::make(file, FileKind::image, 80);
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(thumbnail.size(), QSize(40, 60)) << "small images are never enlarged";
     EXPECT_TRUE(isRed(thumbnail.pixel(20, 5)));
     EXPECT_TRUE(isBlue(thumbnail.pixel(20, 55)));
 }
 
-TEST_F(ThumbnailerTest, ALargePhotoIsReducedTo128OnItsLongerSide) {
+// Rows draw thumbnails 40 points wide: that many pixels on a 1× screen, more on finer ones.
+TEST_F(ThumbnailerTest, TheSideIsTheDrawnSizeInTheScreensPixels) {
+    const std::pair<qreal, int> cases[] = {{1.0, 40},  {1.25, 50}, {1.5, 60}, {2.0, 80},
+                                           {3.0, 120}, {0.0, 80},  {-1.0, 80}};
+    for (const auto& [scale, side] : cases)
+        EXPECT_EQ(Thumbnailer::pixelSide(scale), side) << scale;
+    EXPECT_EQ(Thumbnailer::screenScale(), 2.0) << "no screen without a GUI: taken as 2×";
+}
+
+TEST_F(ThumbnailerTest, ALargePhotoIsReducedToTheSideOnItsLongerSide) {
     const struct {
-        int width, height;
+        int width, height, side;
         QSize expected;
-    } cases[] = {{4000, 3000, {128, 96}}, {3000, 4000, {96, 128}}, {1000, 10, {128, 1}}};
+    } cases[] = {{4000, 3000, 80, {80, 60}},
+                 {3000, 4000, 80, {60, 80}},
+                 {1000, 10, 80, {80, 1}},
+                 {4000, 3000, 40, {40, 30}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                     std::to_string(c.side));
         const QString file = writeHalves("grande.png", c.width, c.height);
-        const QImage thumbnail = Thumbnailer::make(file, FileKind::image);
+        const QImage thumbnail = Thumbnailer::make(file, FileKind::image, c.side);
         EXPECT_EQ(thumbnail.size(), c.expected);
         EXPECT_TRUE(isRed(thumbnail.pixel(0, 0)));
         EXPECT_TRUE(isBlue(thumbnail.pixel(thumbnail.width() - 1, thumbnail.height() - 1)));
@@ -107,8 +120,8 @@ TEST_F(ThumbnailerTest, BrokenHugeOrMissingFilesGiveNoThumbnail) {
     // Half a JPEG may or may not decode (libjpeg fills what is missing, and whether the loader
     // notices the truncation depends on how far it reads at the reduced size): either way it
     // must neither crash nor give anything but a small picture.
-    const QImage half = Thumbnailer::make(path("troncata.jpg"), FileKind::image);
-    EXPECT_TRUE(half.isNull() || std::max(half.width(), half.height()) <= 128);
+    const QImage half = Thumbnailer::make(path("troncata.jpg"), FileKind::image, 80);
+    EXPECT_TRUE(half.isNull() || std::max(half.width(), half.height()) <= 80);
 
     const std::pair<const char*, FileKind> cases[] = {
         {"rumore.jpg", FileKind::image}, {"vuota.png", FileKind::image},
@@ -120,7 +133,7 @@ TEST_F(ThumbnailerTest, BrokenHugeOrMissingFilesGiveNoThumbnail) {
     collect(thumbnailer);
     for (const auto& [name, kind] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(Thumbnailer::make(path(name), kind).isNull());
+        EXPECT_TRUE(Thumbnailer::make(path(name), kind, 80).isNull());
         thumbnailer.request(QUuid::createUuid(), path(name), kind);
     }
     thumbnailer.waitForDone();
@@ -134,10 +147,10 @@ TEST_F(ThumbnailerTest, APdfShowsItsFirstPage) {
     fx::FixturePage tall{200, 400, {}, {}};
     fx::writeFile(std::filesystem::path(path("pagine.pdf").toStdString()),
                   fx::makePdf({wide, tall}));
-    const QImage thumbnail = Thumbnailer::make(path("pagine.pdf"), FileKind::pdf);
-    ASSERT_EQ(thumbnail.size(), QSize(Thumbnailer::otherSize, Thumbnailer::otherSize / 2));
-    EXPECT_LT(qGray(thumbnail.pixel(10, 32)), 40);
-    EXPECT_GT(qGray(thumbnail.pixel(118, 32)), 215);
+    const QImage thumbnail = Thumbnailer::make(path("pagine.pdf"), FileKind::pdf, 80);
+    ASSERT_EQ(thumbnail.size(), QSize(80, 40));
+    EXPECT_LT(qGray(thumbnail.pixel(6, 20)), 40);
+    EXPECT_GT(qGray(thumbnail.pixel(74, 20)), 215);
 }
 
 TEST_F(ThumbnailerTest, AVideoShowsAFrameTurnedAsPlayed) {
@@ -148,11 +161,12 @@ TEST_F(ThumbnailerTest, AVideoShowsAFrameTurnedAsPlayed) {
         testing::runFFmpeg(testing::patternArguments("320x240", 3, false) + plain.string()));
     ASSERT_TRUE(testing::remuxWithRotation(plain, turned, 90));
 
-    const QImage frame = Thumbnailer::make(QString::fromStdString(plain.string()), FileKind::video);
-    EXPECT_EQ(frame.size(), QSize(128, 96));
+    const QImage frame =
+        Thumbnailer::make(QString::fromStdString(plain.string()), FileKind::video, 80);
+    EXPECT_EQ(frame.size(), QSize(80, 60));
     const QImage upright =
-        Thumbnailer::make(QString::fromStdString(turned.string()), FileKind::video);
-    EXPECT_EQ(upright.size(), QSize(96, 128));
+        Thumbnailer::make(QString::fromStdString(turned.string()), FileKind::video, 80);
+    EXPECT_EQ(upright.size(), QSize(60, 80));
 }
 
 TEST_F(ThumbnailerTest, ResultsArriveByIdOnTheGuiThreadAndNeverForAForgottenItem) {
@@ -177,7 +191,7 @@ TEST_F(ThumbnailerTest, ResultsArriveByIdOnTheGuiThreadAndNeverForAForgottenItem
         const bool forgotten = i == 3 || i == 7;
         ASSERT_EQ(delivered.count(ids[i]), forgotten ? 0u : 1u);
         if (!forgotten) {
-            EXPECT_EQ(delivered[ids[i]].width(), 128);
+            EXPECT_EQ(delivered[ids[i]].width(), 80) << "no screen: the side for a 2× one";
         }
     }
 }
