@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace vrix {
@@ -18,8 +20,12 @@ QString formatKilobytes(long long kilobytes) {
     const double megabytes = double(kilobytes) / 1024.0;
     if (megabytes == std::round(megabytes))
         return QString::number(static_cast<long long>(megabytes)) + QStringLiteral(" MB");
-    // QString::number always writes a point, whatever the locale.
-    return QString::number(megabytes, 'f', 1) + QStringLiteral(" MB");
+    // As printf's "%.1f" rounds (the exact binary value, ties to even: 1.25 gives 1.2), and
+    // always with a point, whatever the locale. QString::number rounds ties up.
+    std::array<char, 32> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), megabytes,
+                                       std::chars_format::fixed, 1);
+    return QString::fromLatin1(digits.data(), written.ptr - digits.data()) + QStringLiteral(" MB");
 }
 
 SizeLimitSection::SizeLimitSection(AppModel& model, QWidget* parent)

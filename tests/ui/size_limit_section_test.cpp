@@ -47,6 +47,10 @@ private slots:
         QTest::newRow("1536") << 1536LL << "1.5 MB";
         QTest::newRow("1100") << 1100LL << "1.1 MB";
         QTest::newRow("1025 is not whole") << 1025LL << "1.0 MB";
+        // Halves round as printf rounds them: to the even digit when the value is exact.
+        QTest::newRow("1280 is 1.25") << 1280LL << "1.2 MB";
+        QTest::newRow("1792 is 1.75") << 1792LL << "1.8 MB";
+        QTest::newRow("2304 is 2.25") << 2304LL << "2.2 MB";
     }
     void sizeTexts() {
         QFETCH(qlonglong, kilobytes);
