@@ -48,7 +48,8 @@ const SymbolEntry symbolTable[] = {
     {"gearshape", {"preferences-system", "emblem-system", "configure"}, "⚙"},
     {"folder", {"folder"}, "▭"},
     {"folder.fill", {"folder"}, "▬"},
-    {"folder.badge.gearshape", {"folder-templates", "folder"}, "▭"},
+    // No common theme has a folder with a gear; "folder-templates" is a page in Adwaita.
+    {"folder.badge.gearshape", {"folder"}, "▭"},
     // Adwaita draws "dialog-information" as a light bulb; "help-about" is the "i" in a circle.
     {"info.circle", {"help-about", "dialog-information"}, "i"},
     {"info.circle.fill", {"help-about", "dialog-information"}, "i"},

@@ -146,6 +146,14 @@ private slots:
         QVERIFY(hasInk(drawnSymbolIcon("no.such.symbol")));
         QVERIFY(hasInk(symbolIcon("no.such.symbol")));
     }
+
+    void folderWelcomeSymbolIsAFolder() {
+        // The folder welcome's symbol draws the theme's folder (Adwaita's "folder-templates"
+        // is a page).
+        const QSize size(32, 32);
+        QCOMPARE(symbolIcon("folder.badge.gearshape").pixmap(size).toImage(),
+                 symbolIcon("folder").pixmap(size).toImage());
+    }
 };
 
 QTEST_MAIN(BrandTest)
