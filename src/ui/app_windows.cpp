@@ -49,9 +49,8 @@ void AppWindows::open(const QString& id) {
 QWidget* AppWindows::create(const QString& id) {
     QWidget* window = nullptr;
     if (id == QLatin1String(mainID)) {
+        // Its title is the product's, with the list's summary when there is a list.
         auto* main = new MainWindow(model_);
-        // The window title is the product's, the same in every language.
-        main->setWindowTitle(QStringLiteral("Vrix Converter"));
         main->resize(940, 640);
         new AppCommands(*main, model_, main);
         // The main window, once shown, is what lets the menus and the desktop open windows.

@@ -83,6 +83,7 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
 
 SettingsWindow::SettingsWindow(AppModel& model, FolderAccess* folderAccess, QWidget* parent)
     : QWidget(parent), model_(model), folderAccess_(folderAccess), tabs_(new QTabWidget(this)) {
+    setWindowTitle(Lingua::translate("Impostazioni"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(tabs_);

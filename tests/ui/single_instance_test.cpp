@@ -1,5 +1,6 @@
 // One running instance: the launch arguments, the hand-over over the session bus, and what
 // the running program does with each way files arrive.
+#include "localization/lingua.h"
 #include "shell_test_support.h"
 #include "ui/app_windows.h"
 #include "ui/single_instance.h"
@@ -241,6 +242,32 @@ private slots:
         QTRY_COMPARE(windows.window(QStringLiteral("legal")), nullptr);
         t.model.openWindow(QStringLiteral("legal"));
         QVERIFY(windows.window(QStringLiteral("legal")) != nullptr);
+    }
+
+    void mainWindowMadeAgainHasTheSummaryTitle() {
+        UiTestModel t;
+        AppWindows windows(t.model);
+        t.addFiles({QStringLiteral("uno.jpg")});
+        windows.open(QStringLiteral("main"));
+        windows.open(QStringLiteral("settings"));
+        QWidget* settings = windows.window(QStringLiteral("settings"));
+        QCOMPARE(settings->windowTitle(), Lingua::translate("Impostazioni"));
+        windows.window(QStringLiteral("main"))->close();
+        QTRY_COMPARE(windows.window(QStringLiteral("main")), nullptr);
+
+        // A later launch hands a file over: the window made again names the list at once.
+        QFile file(t.dir.filePath(QStringLiteral("due.jpg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("sample");
+        file.close();
+        QSignalSpy intake(&t.model, &AppModel::intakeFinished);
+        windows.receiveServices({file.fileName()});
+        QVERIFY(intake.count() > 0 || intake.wait(10000));
+        QWidget* main = windows.window(QStringLiteral("main"));
+        QVERIFY(main != nullptr);
+        QVERIFY(main->windowTitle().startsWith(QStringLiteral("Vrix Converter — ")));
+        QTRY_COMPARE(main->windowTitle(), QStringLiteral("Vrix Converter — ") +
+                                              Lingua::translate(t.model.listSummary()));
     }
 };
 
