@@ -30,7 +30,9 @@ FileListView::FileListView(AppModel& model, QWidget* parent)
     // Thousands of rows arriving at once are laid out over several turns of the event loop.
     setLayoutMode(QListView::Batched);
     setBatchSize(2000);
-    setAlternatingRowColors(true);
+    // The rows paint their alternating backgrounds and the selection themselves, inset from
+    // the list's sides; the view's own stripes would span its whole width.
+    setAlternatingRowColors(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -191,10 +193,15 @@ QMenu* FileListView::contextMenuAt(const QPoint& viewportPoint) {
 QMenu* FileListView::itemMenu(const QSet<QUuid>& ids) {
     auto* menu = new QMenu(this);
     const bool running = model_.isZaduravong();
-    auto add = [&](const char* title, auto action, bool disabled = false) {
+    // Each entry's handler holds the model and the ids, never this view or the builder's
+    // locals, so it stays valid for as long as the menu lives.
+    AppModel* model = &model_;
+    auto add = [menu, model, &ids](const char* title, void (AppModel::*action)(const QSet<QUuid>&),
+                                   bool disabled = false) {
         QAction* entry = menu->addAction(Lingua::translate(title));
         entry->setEnabled(!disabled);
-        connect(entry, &QAction::triggered, this, [this, ids, action] { (model_.*action)(ids); });
+        QObject::connect(entry, &QAction::triggered, model,
+                         [model, ids, action] { (model->*action)(ids); });
         return entry;
     };
     add("Anteprima", &AppModel::preview);

@@ -10,7 +10,6 @@
 #include "ui/user_text.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -25,7 +24,11 @@ namespace vrix {
 
 namespace {
 
-constexpr int sideMargin = 10;
+// The inset style: every row's background (the stripe of every other row, the selection) is
+// a rounded rectangle kept off the list's sides; the row's content sits inside it.
+constexpr int insetMargin = 10;
+constexpr qreal insetRadius = 6;
+constexpr int sideMargin = insetMargin + 8;
 constexpr int thumbnailSide = 40;
 constexpr int spacing = 12;
 constexpr int smallIcon = 12;
@@ -57,6 +60,26 @@ int textWidth(const QFont& font, const QString& text) {
 
 QString fileNameOf(const QString& path) {
     return QFileInfo(path).fileName();
+}
+
+void paintInsetBackground(QPainter* painter, const QStyleOptionViewItem& option, int row) {
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                                               : QPalette::Inactive;
+    QBrush fill;
+    if (option.state & QStyle::State_Selected)
+        fill = option.palette.brush(group, QPalette::Highlight);
+    else if (row % 2 == 1)
+        fill = option.palette.brush(group, QPalette::AlternateBase);
+    else
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRoundedRect(QRectF(option.rect.adjusted(insetMargin, 0, -insetMargin, 0)),
+                             insetRadius, insetRadius);
+    painter->restore();
 }
 
 } // namespace
@@ -229,12 +252,7 @@ QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 
 void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    opt.text.clear();
-    const QWidget* widget = option.widget;
-    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    paintInsetBackground(painter, option, index.row());
 
     const Row row = rowAt(option, index);
     if (row.item == nullptr)

@@ -222,6 +222,39 @@ private slots:
         QCOMPARE(shownNames(view.rows()), QStringList{QStringLiteral("a.jpg")});
     }
 
+    void rowsAreInsetWithRoundedSelectionAndStripes() {
+        UiTestModel t;
+        FileListView view(t.model);
+        QPalette palette = view.palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Base, Qt::white);
+            palette.setColor(group, QPalette::AlternateBase, QColor(230, 230, 230));
+            palette.setColor(group, QPalette::Highlight, QColor(20, 90, 200));
+        }
+        view.setPalette(palette);
+        view.resize(600, 400);
+        view.show();
+        t.addFiles({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
+        t.model.setSelection({t.model.items()[0].id});
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QRect selected = view.visualRect(view.rows().index(0));
+        const QRect striped = view.visualRect(view.rows().index(1));
+        const QImage shot = view.viewport()->grab().toImage();
+        auto colorAt = [&](int x, int y) { return QColor(shot.pixel(x, y)); };
+
+        // The selection is a rounded band inside the side margins.
+        QCOMPARE(colorAt(selected.left() + 13, selected.center().y()), QColor(20, 90, 200));
+        QCOMPARE(colorAt(selected.right() - 13, selected.center().y()), QColor(20, 90, 200));
+        QCOMPARE(colorAt(selected.left() + 3, selected.center().y()), QColor(Qt::white));
+        QCOMPARE(colorAt(selected.right() - 3, selected.center().y()), QColor(Qt::white));
+        QVERIFY(colorAt(selected.left() + 10, selected.top()) != QColor(20, 90, 200));
+        // Every other row has its stripe, inset the same way.
+        QCOMPARE(colorAt(striped.left() + 13, striped.center().y()), QColor(230, 230, 230));
+        QCOMPARE(colorAt(striped.left() + 3, striped.center().y()), QColor(Qt::white));
+        const QRect plain = view.visualRect(view.rows().index(2));
+        QCOMPARE(colorAt(plain.left() + 13, plain.center().y()), QColor(Qt::white));
+    }
+
     void emptyAreaMenuAddsSortsAndClears() {
         UiTestModel t;
         FileListView view(t.model);
