@@ -46,6 +46,14 @@ constexpr int inspectorMinimumWidth = 290;
 constexpr int inspectorIdealWidth = 320;
 constexpr int inspectorMaximumWidth = 420;
 constexpr int folderWelcomeDelayMs = 400;
+// The platform's default animation: ease in and out over 0.35 seconds.
+constexpr int defaultAnimationMs = 350;
+constexpr QEasingCurve::Type defaultAnimationCurve = QEasingCurve::InOutQuad;
+namespace message {
+// Said when a pick holds more than the picker takes at once.
+constexpr const char* tooManyPhotos =
+    "Puoi scegliere al massimo 50 elementi per volta: ho aggiunto i primi 50.";
+} // namespace message
 
 // The paths chosen in a non-native file dialog's views, folders included.
 QStringList selectedPaths(const QFileDialog& dialog) {
@@ -174,6 +182,15 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     });
     connect(&model_, &AppModel::noticeChanged, this, [this] { updateNotice(); });
     connect(&model_, &AppModel::showInspectorChanged, this, [this] { updateInspector(); });
+    inspectorAnimation_.setDuration(defaultAnimationMs);
+    inspectorAnimation_.setEasingCurve(defaultAnimationCurve);
+    connect(&inspectorAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& width) { setInspectorWidth(width.toInt()); });
+    connect(&inspectorAnimation_, &QVariantAnimation::finished, this, [this] {
+        inspector_->setMinimumWidth(inspectorMinimumWidth);
+        if (!model_.showInspector())
+            inspector_->hide();
+    });
     connect(&model_, &AppModel::showImporterChanged, this, [this] {
         if (model_.showImporter())
             QTimer::singleShot(0, this, [this] { chooseFiles(); });
@@ -187,6 +204,16 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     updateTitle();
     updateNotice();
     updateInspector();
+}
+
+MainWindow::~MainWindow() {
+    // The windows this one owns (preview, prompt, sheets) are deleted after this body, when
+    // this is no longer a MainWindow: nothing they or the model signal on the way out may
+    // reach it.
+    disconnect(&model_, nullptr, this, nullptr);
+    disconnect(&inspectorAnimation_, nullptr, this, nullptr);
+    for (QObject* child : children())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 void MainWindow::buildToolbar() {
@@ -241,8 +268,11 @@ void MainWindow::buildToolbar() {
 
     connect(addButton("Opzioni", "sidebar.right", "Mostra o nascondi le opzioni ({0})",
                       QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)),
-            &QAction::triggered, this,
-            [this] { model_.setShowInspector(!model_.showInspector()); });
+            &QAction::triggered, this, [this] {
+                animateInspector_ = true;
+                model_.setShowInspector(!model_.showInspector());
+                animateInspector_ = false;
+            });
 }
 
 void MainWindow::updateMainArea() {
@@ -279,17 +309,31 @@ void MainWindow::updateNotice() {
 
 void MainWindow::updateInspector() {
     const bool shown = model_.showInspector();
-    if (shown == !inspector_->isHidden())
+    const bool moving = inspectorAnimation_.state() == QAbstractAnimation::Running;
+    const int from = inspector_->isHidden() ? 0 : inspector_->width();
+    inspectorAnimation_.stop();
+    inspector_->setMinimumWidth(inspectorMinimumWidth);
+    if (shown == !inspector_->isHidden() && !moving)
         return;
-    if (shown) {
-        inspector_->show();
-        // Back at its ideal width, the list giving way.
-        const int total = splitter_->width();
-        splitter_->setSizes(
-            {std::max(minimumColumnWidth, total - inspectorIdealWidth), inspectorIdealWidth});
-    } else {
-        inspector_->hide();
+    // Shown again at its ideal width, the list giving way.
+    const int to = shown ? inspectorIdealWidth : 0;
+    if (!animateInspector_ || !isVisible()) {
+        inspector_->setVisible(shown);
+        if (shown)
+            setInspectorWidth(to);
+        return;
     }
+    // On its way the column may be narrower than its minimum.
+    inspector_->setMinimumWidth(0);
+    inspector_->show();
+    inspectorAnimation_.setStartValue(from);
+    inspectorAnimation_.setEndValue(to);
+    inspectorAnimation_.start();
+}
+
+void MainWindow::setInspectorWidth(int width) {
+    const int total = splitter_->width() - splitter_->handleWidth();
+    splitter_->setSizes({std::max(minimumColumnWidth, total - width), width});
 }
 
 void MainWindow::setTargeted(bool targeted) {
@@ -394,10 +438,16 @@ void MainWindow::choosePhotos() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     QStringList picked = dialog.selectedFiles();
-    if (picked.size() > maxPhotosPerPick)
+    if (picked.size() > maxPhotosPerPick) {
         picked = picked.mid(0, maxPhotosPerPick);
+        model_.setNotice(QString::fromUtf8(message::tooManyPhotos));
+    }
     if (!picked.isEmpty())
         model_.importPhotos(picked);
+}
+
+PreviewWindow* MainWindow::previewWindow() const {
+    return preview_;
 }
 
 void MainWindow::updatePreview() {
@@ -411,11 +461,11 @@ void MainWindow::updatePreview() {
     if (window == nullptr) {
         window = new PreviewWindow(this);
         preview_ = window;
-        // Closing the preview, however it closes, clears the model's preview.
-        connect(window, &QObject::destroyed, this, [this] {
-            preview_ = nullptr;
-            if (model_.previewURL())
-                model_.setPreviewURL(std::nullopt);
+        // Closing the preview, however it closes (also with this window), clears the model's
+        // preview; the handler reaches only the model.
+        connect(window, &QObject::destroyed, &model_, [model = &model_] {
+            if (model->previewURL())
+                model->setPreviewURL(std::nullopt);
         });
     }
     if (window->path() != *path)
@@ -436,7 +486,6 @@ void MainWindow::showSavePreset() {
         prompt = new SavePresetPrompt(model_, this);
         prompt->setAttribute(Qt::WA_DeleteOnClose);
         savePrompt_ = prompt;
-        connect(prompt, &QObject::destroyed, this, [this] { savePrompt_ = nullptr; });
     }
     prompt->open();
 }

@@ -5,7 +5,9 @@
 #include "ui/agreement_sheet.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
+#include <QVariantAnimation>
 
 class QMimeData;
 class QSplitter;
@@ -36,6 +38,7 @@ public:
     static constexpr int maxPhotosPerPick = 50;
 
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The formats the drop zone names as chips.
     static QStringList dropZoneChips();
@@ -53,7 +56,9 @@ public:
     DropZoneView* dropZone() const { return dropZone_; }
     NoticeBar* noticeBar() const { return notice_; }
     BottomBar* bottomBar() const { return bottomBar_; }
-    PreviewWindow* previewWindow() const { return preview_; }
+    PreviewWindow* previewWindow() const;
+    // Moves the inspector column in and out when the toolbar's button toggles it.
+    QVariantAnimation& inspectorAnimation() { return inspectorAnimation_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +75,7 @@ private:
     void scheduleTitle();
     void updateNotice();
     void updateInspector();
+    void setInspectorWidth(int width);
     void chooseFiles();
     void choosePhotos();
     void updatePreview();
@@ -88,12 +94,14 @@ private:
     DropHighlight* highlight_;
     BottomBar* bottomBar_;
     OptionsView* inspector_;
-    PreviewWindow* preview_ = nullptr;       // while open
-    SavePresetPrompt* savePrompt_ = nullptr; // while open
+    QPointer<PreviewWindow> preview_;       // while open
+    QPointer<SavePresetPrompt> savePrompt_; // while open
     bool targeted_ = false;
     bool titlePending_ = false;
     bool firstRunSheets_ = true;
     bool choosingFiles_ = false;
+    bool animateInspector_ = false; // set while the toolbar's button toggles the inspector
+    QVariantAnimation inspectorAnimation_;
 };
 
 } // namespace vrix

@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -378,6 +379,40 @@ private slots:
         QVERIFY(waitFor([&] { return w.window.previewWindow() == nullptr; }));
     }
 
+    void photoPickerTakesTheFirstFiftyAndSaysSo() {
+        Window w;
+        QTemporaryDir pictures;
+        QStringList quoted;
+        for (int i = 1; i <= 51; ++i) {
+            const QString name = QStringLiteral("foto%1.png").arg(i, 2, 10, QLatin1Char('0'));
+            makePicture(pictures, name, 8);
+            quoted << QLatin1Char('"') + name + QLatin1Char('"');
+        }
+        // Picks all 51 in the picker as soon as it is up.
+        QTimer picker;
+        picker.setInterval(20);
+        connect(&picker, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            picker.stop();
+            dialog->setDirectory(pictures.path());
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(quoted.join(QLatin1Char(' ')));
+            static_cast<QDialog*>(dialog)->accept(); // the dialog's own Open
+        });
+        picker.start();
+        QSignalSpy intake(&w.t.model, &AppModel::intakeFinished);
+        QTest::mouseClick(findNamed<QToolButton>(&w.window, Lingua::translate("Dalle Foto")),
+                          Qt::LeftButton);
+        QVERIFY(intake.count() > 0 || intake.wait(20000));
+        QCOMPARE(w.t.model.items().size(), std::size_t(MainWindow::maxPhotosPerPick));
+        QCOMPARE(w.t.model.notice(),
+                 std::optional(QStringLiteral(
+                     "Puoi scegliere al massimo 50 elementi per volta: ho aggiunto i primi 50.")));
+        QVERIFY(w.shows(w.window.noticeBar()));
+    }
+
     void cancelledFileChooserChangesNothing() {
         Window w;
         QTimer::singleShot(200, [] {
@@ -473,12 +508,35 @@ private slots:
         QVERIFY(inspector != nullptr);
         QVERIFY(w.t.model.showInspector());
         QVERIFY(inspector->isVisible());
+        const int ideal = inspector->width();
         QToolButton* options = findNamed<QToolButton>(&w.window, Lingua::translate("Opzioni"));
+        QVariantAnimation& animation = w.window.inspectorAnimation();
+
+        // The column slides out, easing in: a quarter of the way through it has moved less
+        // than a quarter of its width.
         QTest::mouseClick(options, Qt::LeftButton);
         QVERIFY(!w.t.model.showInspector());
-        QVERIFY(!inspector->isVisible());
+        QCOMPARE(animation.state(), QAbstractAnimation::Running);
+        QCOMPARE(animation.easingCurve().type(), QEasingCurve::InOutQuad);
+        QCOMPARE(animation.duration(), 350);
+        animation.setCurrentTime(animation.duration() / 4);
+        QVERIFY(inspector->isVisible());
+        QVERIFY2(inspector->width() > ideal * 3 / 4 && inspector->width() < ideal,
+                 qPrintable(QString::number(inspector->width())));
+        QVERIFY(waitFor([&] { return !inspector->isVisible(); }, 2000));
+
+        // It slides back in to its ideal width.
         QTest::mouseClick(options, Qt::LeftButton);
         QVERIFY(inspector->isVisible());
+        QVERIFY(waitFor([&] { return animation.state() == QAbstractAnimation::Stopped; }, 2000));
+        QCOMPARE(inspector->width(), ideal);
+
+        // The menu command and other changes of the model switch it at once.
+        w.t.model.setShowInspector(false);
+        QVERIFY(!inspector->isVisible());
+        w.t.model.setShowInspector(true);
+        QVERIFY(inspector->isVisible());
+        QCOMPARE(inspector->width(), ideal);
     }
 
     void doubleClickPreviewsTheRow() {
