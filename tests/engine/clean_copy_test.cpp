@@ -298,19 +298,28 @@ TEST(CleanCopy, NamesUpToTheFileSystemLimitWork) {
 
 // Runs the clean copy in a child process as an unprivileged user (root ignores permissions)
 // and exits 0 when it fails with the expected error, 1 when it succeeds, 2 on another error;
-// a copy that never ends is stopped by the alarm.
+// a copy that never ends is stopped by the alarm. The child runs the test from its start in a
+// scratch folder of its own, which it removes before it exits (as root again: only the
+// effective ids are given up).
 template <typename Expected>
 [[noreturn]] void cleanCopyAsNobody(const fs::path& source, const fs::path& folder,
-                                    const Expected& expected) {
+                                    const fs::path& scratch, const Expected& expected) {
     ::alarm(20);
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+    const bool root = ::geteuid() == 0;
+    if (root && (::setegid(65534) != 0 || ::seteuid(65534) != 0))
         std::_Exit(3);
+    int code = 1;
     try {
         cleanCopy(source, folder);
-        std::_Exit(1);
     } catch (const std::exception& error) {
-        std::_Exit(expected(error) ? 0 : 2);
+        code = expected(error) ? 0 : 2;
     }
+    if (root && (::seteuid(0) != 0 || ::setegid(0) != 0))
+        std::_Exit(4);
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms::owner_all, ignored);
+    fs::remove_all(scratch, ignored);
+    std::_Exit(code);
 }
 
 TEST(CleanCopyDeathTest, FolderThatCannotBeSearchedFailsInsteadOfLooping) {
@@ -326,14 +335,14 @@ TEST(CleanCopyDeathTest, FolderThatCannotBeSearchedFailsInsteadOfLooping) {
     }
     // Writable, not searchable: no path inside it can be resolved.
     fs::permissions(closed, fs::perms::owner_write);
-    EXPECT_EXIT(cleanCopyAsNobody(closed / "Nota.txt", closed,
+    EXPECT_EXIT(cleanCopyAsNobody(closed / "Nota.txt", closed, dir.path(),
                                   [](const std::exception& error) {
                                       return dynamic_cast<const std::system_error*>(&error) !=
                                              nullptr;
                                   }),
                 ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
-        cleanCopyAsNobody(closed / "Foto.jpg", closed,
+        cleanCopyAsNobody(closed / "Foto.jpg", closed, dir.path(),
                           [](const std::exception& error) {
                               const auto* conversion = dynamic_cast<const ConversionError*>(&error);
                               return conversion != nullptr &&
