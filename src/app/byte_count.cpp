@@ -16,7 +16,7 @@ QString formatByteCount(qint64 bytes, const QString& languageCode) {
     const QLocale locale(italian ? QLocale::Italian : QLocale::English,
                          italian ? QLocale::Italy : QLocale::UnitedStates);
     if (bytes == 0)
-        return QStringLiteral("Zero KB");
+        return italian ? QStringLiteral("Zero KB") : QStringLiteral("0 bytes");
     const qint64 magnitude = bytes < 0 ? -bytes : bytes;
     if (magnitude < 1000) {
         if (magnitude == 1)

@@ -1,6 +1,7 @@
 #pragma once
-// Byte counts as people read file sizes: decimal units, "Zero KB" for nothing, whole
-// kilobytes, one decimal for megabytes and two from gigabytes on, in the interface language.
+// Byte counts as people read file sizes: decimal units, nothing as "Zero KB" (in English
+// "0 bytes", like "51 bytes"), whole kilobytes, one decimal for megabytes and two from gigabytes
+// on, in the interface language.
 #include <QString>
 
 namespace vrix {

@@ -261,7 +261,7 @@ TEST_F(AppModelTest, ByteCountsReadLikeFileSizes) {
         const char* italian;
         const char* english;
     };
-    for (const Case& c : std::vector<Case>{{0, "Zero KB", "Zero KB"},
+    for (const Case& c : std::vector<Case>{{0, "Zero KB", "0 bytes"},
                                            {1, "1 byte", "1 byte"},
                                            {999, "999 byte", "999 bytes"},
                                            {1000, "1 KB", "1 KB"},

@@ -57,7 +57,7 @@ private slots:
         const QStringList formats = titles(*commands.formatMenu());
         for (const char* section : {"Images", "Documents", "Video", "Audio"})
             QVERIFY2(formats.contains(QString::fromUtf8(section)), section);
-        QVERIFY(formats.contains(QStringLiteral("Single PDF (merge files)")));
+        QVERIFY(formats.contains(QStringLiteral("Single PDF (Merge Files)")));
         QVERIFY(!formats.contains(QStringLiteral("PDF unico (unisci i file)")));
         t.model.setShowInspector(false);
         QTRY_COMPARE(commands.action(AppCommands::Command::toggleOptions)->text(),
