@@ -7,9 +7,9 @@
 #
 #   bench/compare-pdf-pages.sh [PDF...]      default: the corpus' tracemonkey.pdf, freeculture.pdf
 #
-# DPI (default 150), RUNS (default 5) and JOBS come from the environment; VRIX_BENCH names our
-# program (default build/bench/vrix-bench), BEFORE an older build of it to measure in the same
-# runs, CORPUS the corpus folder (default: shared/corpus beside the checkout).
+# DPI (default 150), RUNS (default 5), JOBS and BATCH=no (no batch) come from the environment;
+# VRIX_BENCH names our program (default build/bench/vrix-bench), BEFORE an older build of it to
+# measure in the same runs, CORPUS the corpus folder (default: shared/corpus beside the checkout).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -96,6 +96,7 @@ printf '%-14s %6s %8s %8s %8s %8s %8s %7s %7s %7s %7s\n' file pages before_s vri
 printf '%s\n' "${rows[@]}"
 
 # The whole corpus as one batch.
+[[ ${BATCH:-yes} == no ]] && exit 0
 echo
 commands=(-n "vrix batch" "${ours[*]} --jobs $jobs '$corpus/pdf'")
 [[ -n $before ]] && commands+=(-n "before batch" "${old[*]} --jobs $jobs '$corpus/pdf'")
