@@ -293,7 +293,7 @@ TEST(FolderAccessMessage, KeepsTheFolderNameVerbatim) {
     const QString name = QStringLiteral("Foto di Roma");
     EXPECT_EQ(folderAccessMessage(name, english),
               QStringLiteral("To save the converted files in “Foto di Roma”, allow access to this "
-                             "folder. It will be remembered."));
+                             "folder. Your choice will be remembered."));
     EXPECT_EQ(folderAccessMessage(name, italian),
               QStringLiteral("Per salvare i file zaduravoti in «Foto di Roma», consenti l'accesso "
                              "a questa cartella. Verrà ricordato."));
