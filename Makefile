@@ -38,7 +38,7 @@ SANITIZER_FILES = $(CURDIR)/tests/sanitizers
 # ThreadSanitizer runs the tests that exercise code on several threads: output-name
 # reservations, the translation memo, the batch runner, and every test that starts threads.
 TSAN_TEST_TARGETS = $(shell grep -lE 'std::thread|std::async|QThread|QtConcurrent|PathReservations|Batch' \
-	tests/*/*_test.cpp | sed -E 's|^tests/([a-z]+)/([a-z_0-9]+)\.cpp$$|\1_\2|')
+	tests/*/*_test.cpp tests/ui/*/*_test.cpp | sed -E 's|^tests/([a-z/]+)/([a-z_0-9]+)\.cpp$$|\1_\2|; s|/|_|g')
 TSAN_TEST_PATTERN = OutputPaths|PathReservations|Lingua\.|Batch|Concurrent|Threads|SideBySide
 
 .PHONY: asan tsan fuzz

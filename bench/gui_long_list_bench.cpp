@@ -9,7 +9,7 @@
 // while it runs, the bar is refreshed repeatedly: mean and slowest refresh are printed, then the
 // same while idle. Run under QT_QPA_PLATFORM=offscreen; QT_SCALE_FACTOR=2 gives a 2× screen.
 #include "app/detached_model.h"
-#include "ui/bottom_bar.h"
+#include "ui/window/bottom_bar.h"
 
 #include <QApplication>
 #include <QBuffer>

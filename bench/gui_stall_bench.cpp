@@ -10,8 +10,8 @@
 // time to the last row and to the last thumbnail, and the slowest scroll step.
 // Run it under QT_QPA_PLATFORM=offscreen (or a virtual X server).
 #include "app/detached_model.h"
-#include "ui/file_list_view.h"
-#include "ui/main_window.h"
+#include "ui/list/file_list_view.h"
+#include "ui/window/main_window.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,5 +1,0 @@
-#include "ui/application.h"
-
-int main(int argc, char* argv[]) {
-    return vrix::runApplication(argc, argv);
-}

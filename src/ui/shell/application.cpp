@@ -1,0 +1,71 @@
+#include "ui/shell/application.h"
+
+#include "app/app_model.h"
+#include "app/desktop_services.h"
+#include "app/folder_access.h"
+#include "ui/shell/app_windows.h"
+#include "ui/shell/file_dialog_folder_panel.h"
+#include "ui/shell/launch_request.h"
+#include "ui/shell/single_instance.h"
+#include "ui/widgets/brand.h"
+#include "ui/widgets/symbols.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QSettings>
+
+namespace vrix {
+
+int runApplication(int argc, char* argv[]) {
+    const QString activationToken = launchActivationToken();
+    QApplication app(argc, argv);
+    // Before anything reads the settings store or translates a text: both go by these names.
+    QApplication::setOrganizationName(QStringLiteral("Vrix"));
+    QApplication::setApplicationName(QStringLiteral("Vrix Converter"));
+    QApplication::setApplicationVersion(appVersion());
+    QGuiApplication::setDesktopFileName(QStringLiteral("vrix-converter"));
+
+    LaunchRequest request =
+        parseLaunchArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    request.activationToken = activationToken;
+    SingleInstance instance(QDBusConnection::sessionBus());
+    if (!instance.listen() && SingleInstance::handOver(request, QDBusConnection::sessionBus()))
+        return 0;
+
+    setUpIconTheme();
+    QApplication::setWindowIcon(applicationIcon());
+
+    QSettings store;
+    FileDialogFolderPanel panel;
+    // Resolves the stored folder bookmarks before any window asks for them.
+    FolderAccess folderAccess(store, &panel);
+    FolderAccess::setShared(&folderAccess);
+    SystemDesktopServices desktop;
+    AppModel model(store, desktop, folderAccess, panel);
+    AppModel::setShared(&model);
+
+    AppWindows windows(model);
+    desktop.setAttentionHandler([&windows] {
+        if (QWidget* main = windows.window(QLatin1String(AppWindows::mainID)))
+            QApplication::alert(main);
+    });
+    QObject::connect(&instance, &SingleInstance::openFilesRequested, &windows,
+                     &AppWindows::openDocuments);
+    QObject::connect(&instance, &SingleInstance::convertFilesRequested, &windows,
+                     &AppWindows::receiveServices);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &windows, &AppWindows::reopen);
+
+    windows.open(QLatin1String(AppWindows::mainID));
+    if (request.services)
+        windows.receiveServices(request.files);
+    else if (!request.files.isEmpty())
+        windows.openDocuments(request.files);
+
+    const int status = QApplication::exec();
+    AppModel::setShared(nullptr);
+    FolderAccess::setShared(nullptr);
+    return status;
+}
+
+} // namespace vrix
