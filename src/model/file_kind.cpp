@@ -113,10 +113,11 @@ void readGlobs2(const std::filesystem::path& path, GlobTable& table) {
 // ones), read once.
 const GlobTable& globTable() {
     static const GlobTable table = [] {
-        std::vector<std::filesystem::path> folders;
+        // Highest priority first as GLib lists them, then read lowest first.
+        std::vector<std::filesystem::path> folders{g_get_user_data_dir()};
         for (const gchar* const* dir = g_get_system_data_dirs(); *dir != nullptr; ++dir)
-            folders.insert(folders.begin(), *dir); // lowest priority first
-        folders.emplace_back(g_get_user_data_dir());
+            folders.emplace_back(*dir);
+        std::reverse(folders.begin(), folders.end());
         GlobTable read;
         for (const auto& folder : folders)
             readGlobs2(folder / "mime" / "globs2", read);

@@ -176,7 +176,7 @@ std::string iptcAsXmp(const Exiv2::IptcData& iptc) {
         std::string value = date->toString(); // YYYY-MM-DD
         const auto time = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.TimeCreated"));
         if (time != iptc.end())
-            value += "T" + time->toString(); // HH:MM:SS+HH:MM
+            value.append("T").append(time->toString()); // HH:MM:SS+HH:MM
         xmp["Xmp.photoshop.DateCreated"] = value;
     }
     std::string packet;
