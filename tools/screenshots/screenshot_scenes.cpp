@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QPalette>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegion>
@@ -222,6 +223,26 @@ void saveScreenshot(QWidget* window, const QString& outputFile) {
         std::fprintf(stderr, "could not save %s\n", qPrintable(outputFile));
 }
 
+// A dark desktop palette of the kind a GTK dark theme hands to Qt programs, so the scenes can
+// be looked at as users of dark desktops see them (VRIX_SCREENSHOT_PALETTE=dark).
+namespace {
+QPalette darkDesktopPalette() {
+    QPalette palette(QColor(0x30, 0x30, 0x30), QColor(0x24, 0x24, 0x24));
+    palette.setColor(QPalette::WindowText, QColor(0xff, 0xff, 0xff));
+    palette.setColor(QPalette::Text, QColor(0xff, 0xff, 0xff));
+    palette.setColor(QPalette::ButtonText, QColor(0xff, 0xff, 0xff));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::AlternateBase, QColor(0x2a, 0x2a, 0x2a));
+    palette.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    palette.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+    return palette;
+}
+} // namespace
+
 int runScreenshotScenes(int argc, char* argv[]) {
     // The run keeps its settings in a folder of its own: the user's are never read or written.
     QTemporaryDir configHome;
@@ -229,6 +250,8 @@ int runScreenshotScenes(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vrix"));
     QApplication::setApplicationName(QStringLiteral("Vrix Converter"));
+    if (qEnvironmentVariable("VRIX_SCREENSHOT_PALETTE") == QLatin1String("dark"))
+        QApplication::setPalette(darkDesktopPalette());
     // The translator reads the forced language from the settings once, at its first use.
     const QString language = qEnvironmentVariable("ondari_lingua");
     if (!language.isEmpty()) {
