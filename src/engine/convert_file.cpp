@@ -9,6 +9,7 @@
 #include "engine/pdf_pages.h"
 #include "engine/pdf_to_images.h"
 #include "engine/searchable_pdf.h"
+#include "platform/work/stop_signal.h"
 
 #include <limits>
 
@@ -87,6 +88,8 @@ std::vector<fs::path> convertFile(const fs::path& given, FileKind kind, OutputFo
                                   const ConversionSettings& settings) {
     // A package typed as "Lettera.rtfd/" is the folder "Lettera.rtfd": named and placed alike.
     const fs::path source = withoutTrailingSeparators(given);
+    // A job that comes to its turn after the quit never starts.
+    throwIfStopped();
     if (auto reason = unavailableReason(format, source, settings.image.sizeLimitActive(), kind))
         throw ConversionError::incompatible(std::move(*reason));
 

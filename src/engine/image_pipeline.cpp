@@ -3,6 +3,7 @@
 #include "engine/atomic_write.h"
 #include "engine/conversion_error.h"
 #include "platform/image/image_source.h"
+#include "platform/work/stop_signal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -176,6 +177,8 @@ std::string encodeImage(const Image& image, OutputFormat format, const ImageOpti
 
     Image current = image;
     const auto attempt = [&](double quality) {
+        // Each attempt is a whole encode: a quit is heard between two of them.
+        throwIfStopped();
         ImageDestination destination = openDestination(*type, format);
         addImage(current, destination, format, options, properties, quality);
         ++counted.attempts;

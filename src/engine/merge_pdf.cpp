@@ -7,6 +7,7 @@
 #include "engine/pdf_pages.h"
 #include "engine/scratch_folder.h"
 #include "platform/pdfmerge/pdf_merger.h"
+#include "platform/work/stop_signal.h"
 
 #include <string_view>
 
@@ -72,6 +73,7 @@ fs::path mergeIntoPDF(const std::vector<MergeSource>& files, const ConversionSet
     const ScratchFolder scratch;
     PdfMerger merger;
     for (std::size_t index = 0; index < files.size(); ++index) {
+        throwIfStopped();
         const auto& [location, kind] = files[index];
         switch (kind) {
         case FileKind::image:
@@ -101,6 +103,7 @@ fs::path mergeIntoPDF(const std::vector<MergeSource>& files, const ConversionSet
     if (merger.pageCount() == 0)
         throw ConversionError::nothingToMerge();
 
+    throwIfStopped();
     const fs::path target = reserveMergedOutput(files, settings.output);
     // Streamed to disk: the merged document can be far larger than any one source.
     writeFileAtomically(target, [&](const fs::path& partial) { return merger.write(partial); });

@@ -4,6 +4,7 @@
 #include "engine/image_pipeline.h"
 #include "platform/pdfwrite/pdf_writer.h"
 #include "platform/text/text_frame_setter.h"
+#include "platform/work/stop_signal.h"
 
 #include <algorithm>
 #include <fstream>
@@ -159,6 +160,7 @@ std::string renderPDF(const AttributedString& text, const DocumentOptions& optio
         std::vector<TextRange> pages;
         std::size_t start = 0;
         while (true) {
+            throwIfStopped();
             const TextRange range = setter.frameRange(start, frameHeight);
             pages.push_back(range);
             if (range.length == 0 || range.end() >= text.length())
@@ -171,6 +173,7 @@ std::string renderPDF(const AttributedString& text, const DocumentOptions& optio
         const Color numberColor = Color::white(pdf_layout::pageNumberWhite);
         const int count = static_cast<int>(pages.size());
         for (int i = 0; i < count; ++i) {
+            throwIfStopped();
             if (!writer.beginPage(page.width, page.height))
                 throw ConversionError::cannotWrite();
             cairo_t* cr = writer.context();

@@ -321,6 +321,39 @@ private:
     std::optional<PageWorkers::Started> started_; // last: waited for before the rest goes
 };
 
+// Takes the pages in page order, reserves each one's name and writes its file; the locations
+// written so far are in `written`, also when it throws.
+void writePagesInOrder(PageMaker& maker, const std::filesystem::path& source, int pageCount,
+                       const PageJob& job, const OutputOptions& outputOptions,
+                       std::vector<std::filesystem::path>& written) {
+    for (int index = 0; index < pageCount; ++index) {
+        MadePage page = maker.take(index);
+        throwIfStopped();
+        if (page.renderError) {
+            std::rethrow_exception(page.renderError);
+        }
+        if (page.skipped) {
+            continue;
+        }
+
+        const auto folder = outputFolder(source, outputOptions);
+        maker.useFolder(folder);
+        const auto location = PathReservations::shared().reserve(
+            folder, job.baseName(index), fileExtension(job.format), source, outputOptions.conflict);
+        // Encoded bytes reach the location only whole, by a rename: an encoder that fails leaves
+        // nothing there to remove.
+        if (page.encodeError) {
+            std::rethrow_exception(page.encodeError);
+        }
+        if (page.staged) {
+            page.staged->publish(location);
+        } else {
+            writeFileAtomically(location, page.bytes);
+        }
+        written.push_back(location);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<pdf::PdfDocument> openPDFDocument(const std::filesystem::path& source) {
@@ -350,34 +383,17 @@ std::vector<std::filesystem::path> convertPDFToImages(const std::filesystem::pat
 
     // Pages are made ahead on the page workers; here each one's name is reserved and its file
     // written in page order, so an error at a page leaves the pages before it on disk and
-    // nothing after it.
+    // nothing after it. A quit leaves nothing: the document was not finished.
     PageMaker maker(source, pageCount, job);
     std::vector<std::filesystem::path> written;
-    for (int index = 0; index < pageCount; ++index) {
-        MadePage page = maker.take(index);
-        throwIfStopped();
-        if (page.renderError) {
-            std::rethrow_exception(page.renderError);
+    try {
+        writePagesInOrder(maker, source, pageCount, job, outputOptions, written);
+    } catch (const WorkStopped&) {
+        for (const auto& page : written) {
+            std::error_code ignored;
+            std::filesystem::remove(page, ignored);
         }
-        if (page.skipped) {
-            continue;
-        }
-
-        const auto folder = outputFolder(source, outputOptions);
-        maker.useFolder(folder);
-        const auto location = PathReservations::shared().reserve(
-            folder, job.baseName(index), fileExtension(format), source, outputOptions.conflict);
-        // Encoded bytes reach the location only whole, by a rename: an encoder that fails leaves
-        // nothing there to remove.
-        if (page.encodeError) {
-            std::rethrow_exception(page.encodeError);
-        }
-        if (page.staged) {
-            page.staged->publish(location);
-        } else {
-            writeFileAtomically(location, page.bytes);
-        }
-        written.push_back(location);
+        throw;
     }
     if (written.empty()) {
         throw ConversionError::cannotRead();

@@ -10,6 +10,7 @@
 #include "platform/pdf/pdf_rewrite.h"
 #include "platform/pdf/streamed_pdf.h"
 #include "platform/text/text_frame_setter.h"
+#include "platform/work/stop_signal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -153,7 +154,8 @@ private:
 
 // Makes lane `lane`'s share of a pass over the pages: the pages at positions lane, lane + lanes,
 // lane + 2 lanes, ... of `order`, with make(page), recording errors. Stops early once stop()
-// holds or an earlier position has failed.
+// holds or an earlier position has failed. A quit ends the lane with WorkStopped as the error
+// of the page it would have made next.
 template <class Make, class Stop>
 void lanePages(int lane, int lanes, const std::vector<int>& order, FirstError& error, Stop stop,
                Make make) {
@@ -163,6 +165,7 @@ void lanePages(int lane, int lanes, const std::vector<int>& order, FirstError& e
             return;
         }
         try {
+            throwIfStopped();
             make(order[static_cast<std::size_t>(position)]);
         } catch (...) {
             error.record(position);
@@ -312,6 +315,7 @@ private:
 std::string Ladder::run(std::optional<std::uintmax_t> sourceSize) {
     std::optional<Candidate> candidate;
     for (const Rung& rung : ladder()) {
+        throwIfStopped();
         const std::size_t qualities = rung.qualities.size();
         auto images = std::make_shared<RungImages>();
         images->pages.resize(static_cast<std::size_t>(pageCount_));
@@ -334,6 +338,7 @@ std::string Ladder::run(std::optional<std::uintmax_t> sourceSize) {
         const bool anyPage = std::any_of(images->pages.begin(), images->pages.end(),
                                          [](const PageInfo& page) { return page.present; });
         for (std::size_t q = 0; q < qualities && anyPage; ++q) {
+            throwIfStopped();
             const long long jpegBytes = images->totals[q];
             const bool live = images->live[q];
             // A quality given up was over the limit with a candidate in hand (an earlier rung's,
@@ -570,6 +575,7 @@ BuiltPdf Ladder::build(const RungImages& images, std::size_t quality) {
         throw ConversionError::cannotWrite();
     }
     for (int index = 0; index < pageCount_; ++index) {
+        throwIfStopped();
         const auto page = static_cast<std::size_t>(index);
         const auto& info = images.pages[page];
         if (!info.present) {

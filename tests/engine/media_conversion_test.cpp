@@ -2,11 +2,15 @@
 #include "engine/media_conversion.h"
 #include "engine/media_fixtures.h"
 #include "engine/output_paths.h"
+#include "platform/work/stop_signal.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vrix {
@@ -416,6 +420,32 @@ TEST_F(MediaConversion, BadSourcesFailWithoutLeavingAnything) {
               ConversionError::Kind::mediaUnreadable);
     EXPECT_TRUE(
         filesBesides({text, cutIndex, cutData, empty, unknownCodec, huge, hugeButValid}).empty());
+}
+
+// A quit while a long clip is written: the conversion ends at its next packet with WorkStopped,
+// and neither the hidden file it was writing nor an output is left.
+TEST_F(MediaConversion, AQuitStopsTheClipMidwayAndLeavesNothing) {
+    const fs::path source = makeClip("lungo.mp4", 120.0);
+    settings.media.codec = VideoCodec::hevc; // the slower encoder: two minutes take a while
+    std::atomic<bool> over{false};
+    std::thread quitter([&] {
+        // Raised once the hidden file has data in it: the clip is being written.
+        while (!over) {
+            std::error_code error;
+            for (fs::directory_iterator entry(folder.path(), error), end; !error && entry != end;
+                 entry.increment(error))
+                if (entry->path() != source && fs::file_size(entry->path(), error) > 0 && !error) {
+                    requestStop();
+                    return;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    EXPECT_THROW(convertMedia(source, FileKind::video, OutputFormat::mp4, settings), WorkStopped);
+    over = true;
+    quitter.join();
+    clearStopForTesting();
+    EXPECT_EQ(filesBesides({source}), std::vector<std::string>());
 }
 
 TEST_F(MediaConversion, KeepsFFmpegAndTheEncodersOffTheTerminal) {

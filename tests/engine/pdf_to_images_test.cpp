@@ -6,6 +6,8 @@
 #include "support/conversion_errors.h"
 #include "support/pdf_fixtures.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -372,6 +374,34 @@ TEST(PdfToImages, QuittingEndsTheDocumentBeforeItsNextPage) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     // Once the signal is down again the same document converts whole.
     EXPECT_EQ(convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, {}).size(), 3u);
+}
+
+// A quit once the first pages are on disk: the document was not finished, so the pages already
+// written are taken back and no hidden page file is left.
+TEST(PdfToImages, AQuitMidDocumentTakesBackThePagesWritten) {
+    TempDir dir;
+    std::vector<FixturePage> pages(40);
+    for (auto& page : pages)
+        page.noisePixels = 400; // PNG-heavy pages: the document takes a while
+    writeFile(dir / "Doc.pdf", makePdf(pages));
+    ImageOptions image;
+    image.pdfDPI = 150;
+    std::atomic<bool> over{false};
+    std::thread quitter([&] {
+        while (!over) {
+            std::error_code error;
+            if (fs::exists(dir / pageName("Doc", 1), error)) {
+                requestStop();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_THROW(convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, {}), WorkStopped);
+    over = true;
+    quitter.join();
+    clearStopForTesting();
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(PdfToImages, TextOfAllPages) {

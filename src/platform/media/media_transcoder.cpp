@@ -4,6 +4,7 @@
 #include "platform/media/ffmpeg_log.h"
 #include "platform/media/filter_chain.h"
 #include "platform/media/media_geometry.h"
+#include "platform/work/stop_signal.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -563,6 +564,7 @@ struct MediaTranscoder::Impl {
     void readAll() {
         bool lastPacketShort = false;
         while (!finished()) {
+            throwIfStopped();
             const int read = av_read_frame(input.get(), packet.get());
             if (read == AVERROR_EOF)
                 break;
@@ -735,6 +737,9 @@ struct MediaTranscoder::Impl {
         if (sent < 0 && sent != AVERROR_EOF)
             fail(message::conversionFailed);
         while (true) {
+            // Draining an encoder at the end (a GIF's whole clip, x264's look-ahead) is many
+            // frames of work: a quit is heard between two of them too.
+            throwIfStopped();
             const int received = avcodec_receive_packet(encoder, encoded.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return;

@@ -54,8 +54,9 @@ public:
     // Throws MediaError.
     void prepare(const TranscodeRequest& request);
 
-    // Writes the whole output to `output` (created or replaced). Throws MediaError; the caller
-    // removes what was written on failure.
+    // Writes the whole output to `output` (created or replaced). Throws MediaError, or
+    // WorkStopped between two packets once the program quits; the caller removes what was
+    // written either way.
     void write(const std::filesystem::path& output);
 
 private:
