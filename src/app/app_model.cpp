@@ -8,6 +8,7 @@
 #include "app/imaging_threads.h"
 #include "app/thumbnailer.h"
 #include "localization/lingua.h"
+#include "platform/work/stop_signal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -111,7 +112,9 @@ AppModel::AppModel(QSettings& store, DesktopServices& desktop, FolderAccess& fol
 }
 
 AppModel::~AppModel() {
-    // Work still running hands results to this object: let it end first.
+    // Work still running hands results to this object: let it end first. Intakes not started
+    // yet are not wanted any more.
+    intakePool_->clear();
     intakePool_->waitForDone();
     thumbnailer_->forgetAll();
     thumbnailer_->waitForDone();
@@ -119,6 +122,14 @@ AppModel::~AppModel() {
         batch_->waitForJobs();
     if (sharedModel == this)
         sharedModel = nullptr;
+}
+
+void AppModel::stopForQuit() {
+    requestStop();
+    if (batch_)
+        batch_->cancel();
+    intakePool_->clear();
+    thumbnailer_->forgetAll();
 }
 
 AppModel* AppModel::shared() {

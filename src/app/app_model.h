@@ -48,7 +48,7 @@ public:
     // and the panel outlive the model. Tests build their own over a temporary store.
     AppModel(QSettings& store, DesktopServices& desktop, FolderAccess& folderAccess,
              FolderPanel& panel, QObject* parent = nullptr);
-    ~AppModel() override;
+    ~AppModel() override; // waits for the work still running (see stopForQuit)
 
     // The program's one instance, installed by the application at start-up.
     static AppModel* shared();
@@ -155,6 +155,13 @@ public:
     void convert();
     // Stops scheduling new jobs; running ones finish and record their result.
     void stop();
+
+    // ---- Quitting ----
+    // The program is quitting: raises the stop signal every long piece of work checks, so the
+    // batch's running jobs, a folder walk, import copies and thumbnails end at their next
+    // check, leaving nothing partial; queued work never starts. The destructor then waits only
+    // for those few moments. Jobs stopped so end waiting, never failed.
+    void stopForQuit();
 
 signals:
     void itemsAppended(int first, int count);

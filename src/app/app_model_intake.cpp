@@ -3,6 +3,7 @@
 #include "app/folder_walk.h"
 #include "app/import_folder.h"
 #include "app/thumbnailer.h"
+#include "platform/work/stop_signal.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -69,7 +70,12 @@ void AppModel::addFiles(const QStringList& paths) {
         return;
     ++runningIntakes_;
     intakePool_->start([this, paths] {
-        std::vector<FoundFile> found = gatherFiles(paths);
+        std::vector<FoundFile> found;
+        try {
+            found = gatherFiles(paths);
+        } catch (const WorkStopped&) {
+            return; // quitting: the list is not wanted any more
+        }
         QMetaObject::invokeMethod(
             this,
             [this, found = std::move(found)]() mutable {
@@ -171,9 +177,12 @@ void AppModel::importCopies(std::vector<std::function<std::optional<QString>()>>
     ++runningIntakes_;
     intakePool_->start([this, copies = std::move(copies), failureNotice] {
         QStringList copied;
-        for (const auto& copy : copies)
+        for (const auto& copy : copies) {
+            if (stopRequested())
+                return; // quitting: the copies not made yet are not wanted
             if (const std::optional<QString> path = copy())
                 copied.append(*path);
+        }
         const bool someFailed = copied.size() < static_cast<qsizetype>(copies.size());
         QMetaObject::invokeMethod(
             this,

@@ -10,6 +10,7 @@
 #include "engine/merge_pdf.h"
 #include "engine/output_paths.h"
 #include "localization/lingua.h"
+#include "platform/work/stop_signal.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -86,6 +87,9 @@ JobOutcome runJob(const BatchJob& job, const ConversionSettings& batchSettings,
             break;
         }
         return {job.id, FileItemStatus::done(outputs, totalFileSize(outputs))};
+    } catch (const WorkStopped&) {
+        // The program is quitting: the file did not fail, it was not converted.
+        return {job.id, FileItemStatus::waiting()};
     } catch (const ConversionError& error) {
         return {job.id, statusForError(error)};
     } catch (const std::exception& error) {
@@ -154,6 +158,8 @@ void BatchRun::startMerged() {
         try {
             outcome = FileItemStatus::merged(
                 QString::fromStdString(mergeIntoPDF(files, *settings).string()));
+        } catch (const WorkStopped&) {
+            outcome = FileItemStatus::waiting(); // quitting: nothing was merged
         } catch (const ConversionError& error) {
             // Every item of a merge ends failed with the one message, a taken name included.
             outcome = FileItemStatus::failed(jobErrorMessage(error, FolderAccess::isSandboxed()),

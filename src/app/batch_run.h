@@ -29,7 +29,8 @@ struct JobOutcome {
 };
 
 // Converts one file with the batch's settings; never throws. Import copies have their outputs
-// sent to the downloads folder.
+// sent to the downloads folder. A job stopped because the program quits ends waiting, not
+// failed, and leaves nothing on disk.
 JobOutcome runJob(const BatchJob& job, const ConversionSettings& settings,
                   const QString& downloadsFolder);
 

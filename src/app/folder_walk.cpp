@@ -1,5 +1,7 @@
 #include "app/folder_walk.h"
 
+#include "platform/work/stop_signal.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -38,6 +40,7 @@ void walk(const QString& folder, int depth, const QMimeDatabase& types,
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
     for (const QFileInfo& entry : entries) {
+        throwIfStopped();
         if (entry.isDir() && !entry.isSymLink() && !isPackageFolder(entry)) {
             walk(entry.filePath(), depth + 1, types, found);
             continue;
@@ -59,6 +62,7 @@ std::vector<FoundFile> gatherFiles(const QStringList& locations) {
     const QMimeDatabase types;
     std::vector<FoundFile> found;
     for (const QString& location : locations) {
+        throwIfStopped();
         const QFileInfo info(location);
         if (!info.isDir() || isPackageFolder(info)) {
             found.push_back(describe(info, location, types));

@@ -20,7 +20,8 @@ struct FoundFile {
 
 // Files given directly (and packages, folders shown as one file) are taken whatever their
 // kind; plain folders are walked for the files that can be converted, skipping hidden entries
-// and package contents and never following a link to a folder, so a link loop ends.
+// and package contents and never following a link to a folder, so a link loop ends. Throws
+// WorkStopped between two entries once the program quits.
 std::vector<FoundFile> gatherFiles(const QStringList& locations);
 
 QString standardizedPath(const QString& path);

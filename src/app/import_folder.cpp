@@ -1,5 +1,7 @@
 #include "app/import_folder.h"
 
+#include "platform/work/stop_signal.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +121,38 @@ QString preferredExtension(const QString& mimeType) {
     return type.isValid() ? type.preferredSuffix() : QString();
 }
 
+// Copies in pieces, so a quit is heard within one piece of a long video. A copy that fails or
+// is stopped is removed with the item folder made for it: nothing partial stays.
+void copyInPieces(const QString& source, const QString& target) {
+    constexpr qint64 piece = qint64(1) << 20;
+    QFile in(source);
+    QFile out(target);
+    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    bool stopped = false;
+    QByteArray buffer(piece, Qt::Uninitialized);
+    while (ok) {
+        if (stopRequested()) {
+            stopped = true;
+            break;
+        }
+        const qint64 read = in.read(buffer.data(), piece);
+        if (read <= 0) {
+            ok = read == 0;
+            break;
+        }
+        ok = out.write(buffer.constData(), read) == read;
+    }
+    ok = ok && !stopped && out.flush();
+    out.close();
+    if (ok)
+        return;
+    out.remove();
+    QDir().rmdir(QFileInfo(target).absolutePath());
+    if (stopped)
+        throw WorkStopped{};
+    throw std::runtime_error("cannot copy into the import folder");
+}
+
 // A name is used as one path component, never as a path.
 QString safeComponent(QString name) {
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
@@ -161,8 +195,7 @@ QString copyToImportFolder(const QString& source, const std::optional<QString>& 
         extension = preferredExtension(*mimeType);
     const QString target = makeItemFolder(info.size()) + QLatin1Char('/') +
                            safeComponent(nameWithExtension(base, extension));
-    if (!QFile::copy(source, target))
-        throw std::runtime_error("cannot copy into the import folder");
+    copyInPieces(source, target);
     return target;
 }
 

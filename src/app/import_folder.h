@@ -25,7 +25,8 @@ bool isPhotoImport(const QString& path);
 // Copies a file into a new folder of its own inside the import folder, under the given name
 // (or the source's name without its extension), with the source's extension (or, when it has
 // none, the extension of the given MIME type) added unless the name already ends in it.
-// Throws std::runtime_error when the folder cannot be made or the copy fails.
+// Throws std::runtime_error when the folder cannot be made or the copy fails, WorkStopped when
+// the program quits during the copy; either way nothing of the copy stays.
 QString copyToImportFolder(const QString& source, const std::optional<QString>& name,
                            const std::optional<QString>& mimeType);
 // The same for data that has no file of its own (a drop of image bytes).

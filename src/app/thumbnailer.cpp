@@ -55,7 +55,6 @@ Thumbnailer::Thumbnailer(QObject* parent)
 
 Thumbnailer::~Thumbnailer() {
     forgetAll();
-    pool_->clear();
     pool_->waitForDone();
 }
 
@@ -110,8 +109,11 @@ void Thumbnailer::forget(const QUuid& id) {
 }
 
 void Thumbnailer::forgetAll() {
-    QMutexLocker guard(&lock_);
-    wanted_.clear();
+    {
+        QMutexLocker guard(&lock_);
+        wanted_.clear();
+    }
+    pool_->clear();
 }
 
 void Thumbnailer::waitForDone() {

@@ -37,6 +37,7 @@ public:
 
     void request(const QUuid& id, const QString& path, FileKind kind);
     void forget(const QUuid& id);
+    // Forgets every item; requests not started yet are dropped from the queue.
     void forgetAll();
     // Blocks until every request made so far is served (tests and shutdown).
     void waitForDone();
