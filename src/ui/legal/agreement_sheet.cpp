@@ -9,8 +9,8 @@
 #include "ui/widgets/capsule_button.h"
 #include "ui/widgets/text_roles.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -137,10 +137,9 @@ void AgreementSheet::acceptAgreement() {
 
 void AgreementSheet::decline() {
     emit declined();
-    if (quit_)
-        quit_();
-    else
-        QApplication::quit();
+    // Not QApplication::quit(): that asks every window to close first, this sheet included,
+    // which refuses (it ends only through its buttons), and the quit would be called off.
+    QCoreApplication::exit(0);
 }
 
 void AgreementSheet::reject() {}

@@ -1,12 +1,12 @@
 #pragma once
 // The licence agreement sheet shown before first use: both legal texts to read, "Accetto" to
 // go on and "Rifiuta ed esci" to quit. It cannot be dismissed any other way (no close button,
-// Escape does nothing). Accepting stores the agreement version, then the dialog is accepted.
+// Escape does nothing). Accepting stores the agreement version, then the dialog is accepted;
+// declining stores nothing and ends the program's event loop at once.
 #include "app/legal_document.h"
 
 #include <QDialog>
 #include <QSettings>
-#include <functional>
 
 class QPushButton;
 
@@ -29,8 +29,6 @@ public:
 
     // Where the accepted version is stored; the application's settings when not set.
     void setStore(QSettings* store) { store_ = store; }
-    // What declining does; quitting the application when not set.
-    void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
 
     SegmentedPicker* documentPicker() const { return picker_; }
     LegalTextView* textView() const { return text_; }
@@ -55,7 +53,6 @@ private:
 
     AppModel& model_;
     QSettings* store_ = nullptr;
-    std::function<void()> quit_;
     LegalDocument document_ = LegalDocument::eula;
     SegmentedPicker* picker_;
     LegalTextView* text_;

@@ -29,6 +29,10 @@ int runApplication(int argc, char* argv[]) {
     LaunchRequest request =
         parseLaunchArguments(QApplication::arguments().mid(1), QDir::currentPath());
     request.activationToken = activationToken;
+    return runProgram(request);
+}
+
+int runProgram(const LaunchRequest& request) {
     SingleInstance instance(QDBusConnection::sessionBus());
     if (!instance.listen() && SingleInstance::handOver(request, QDBusConnection::sessionBus()))
         return 0;
@@ -63,6 +67,9 @@ int runApplication(int argc, char* argv[]) {
         windows.openDocuments(request.files);
 
     const int status = QApplication::exec();
+    // Quitting. The window is gone; the process must follow within moments, whatever runs.
+    instance.release();
+    model.stopForQuit();
     AppModel::setShared(nullptr);
     FolderAccess::setShared(nullptr);
     return status;

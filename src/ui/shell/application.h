@@ -4,8 +4,18 @@
 
 namespace vrix {
 
-// Sets up the application object, the shared model and the windows, then runs the event loop.
-// A launch while another instance runs hands its files to that one and returns 0 at once.
+struct LaunchRequest;
+
+// Sets up the application object, then runs the program (runProgram) with the launch's
+// request. A launch while another instance runs hands its files to that one and returns 0 at
+// once.
 int runApplication(int argc, char* argv[]);
+
+// The program, in an application object that exists: claims the single instance (or hands the
+// request to the running one and returns 0), makes the model and the windows and runs the
+// event loop. When the loop ends (the last window closed, "Esci", the agreement declined) it
+// quits at once: the single-instance name is given up first, then every piece of work still
+// running is stopped, leaving nothing partial on disk. Returns the loop's status.
+int runProgram(const LaunchRequest& request);
 
 } // namespace vrix

@@ -9,10 +9,15 @@ SingleInstance::SingleInstance(QDBusConnection connection, QObject* parent)
     : QObject(parent), connection_(std::move(connection)) {}
 
 SingleInstance::~SingleInstance() {
-    if (serving_) {
-        connection_.unregisterObject(QLatin1String(objectPath));
-        connection_.unregisterService(QLatin1String(serviceName));
-    }
+    release();
+}
+
+void SingleInstance::release() {
+    if (!serving_)
+        return;
+    serving_ = false;
+    connection_.unregisterObject(QLatin1String(objectPath));
+    connection_.unregisterService(QLatin1String(serviceName));
 }
 
 bool SingleInstance::listen() {

@@ -29,6 +29,9 @@ public:
     // Claims the name and starts serving. False when another instance holds the name or
     // there is no session bus (then the program runs on its own).
     bool listen();
+    // Gives up the name, first thing on quit: a launch made while this program is ending
+    // becomes the running instance at once instead of waiting for an answer.
+    void release();
 
     // Sends a launch's request to the instance that holds the name. False when none answered,
     // so the caller runs as the first instance.

@@ -1,6 +1,6 @@
 // The legal window and the agreement sheet: the document shown follows the model, a rebuild
-// with the same text keeps the reading position, the sheet's accept stores the version and its
-// decline quits without storing; the sheet ignores Escape.
+// with the same text keeps the reading position, the sheet's accept stores the version; the
+// sheet ignores Escape. Its decline ends the program: see quit_test.
 #include "engine/markdown.h"
 #include "localization/lingua.h"
 #include "ui/legal/agreement_sheet.h"
@@ -115,8 +115,7 @@ private slots:
         UiTestModel t;
         AgreementSheet sheet(t.model);
         sheet.setStore(&t.store);
-        bool quit = false;
-        sheet.setQuitHandler([&quit] { quit = true; });
+        QSignalSpy declined(&sheet, &AgreementSheet::declined);
         QSignalSpy accepted(&sheet, &QDialog::accepted);
         QVERIFY(!AgreementSheet::isAccepted(t.store));
         sheet.show();
@@ -131,22 +130,7 @@ private slots:
         QCOMPARE(t.store.value(AgreementSheet::acceptedVersionKey).toString(),
                  QStringLiteral("2.2"));
         QVERIFY(AgreementSheet::isAccepted(t.store));
-        QVERIFY(!quit);
-    }
-
-    void declineQuitsWithoutStoring() {
-        UiTestModel t;
-        AgreementSheet sheet(t.model);
-        sheet.setStore(&t.store);
-        int quits = 0;
-        sheet.setQuitHandler([&quits] { ++quits; });
-        QSignalSpy declined(&sheet, &AgreementSheet::declined);
-        QSignalSpy accepted(&sheet, &QDialog::accepted);
-        sheet.declineButton()->click();
-        QCOMPARE(quits, 1);
-        QCOMPARE(declined.count(), 1);
-        QCOMPARE(accepted.count(), 0);
-        QVERIFY(!t.store.contains(AgreementSheet::acceptedVersionKey));
+        QCOMPARE(declined.count(), 0);
     }
 
     void sheetSwitchesDocumentsOnItsOwn() {

@@ -111,6 +111,12 @@ private slots:
         QCOMPARE(opened.count(), 2);
         QCOMPARE(opened[1][1].toString(), QString());
         QCOMPARE(services.count(), 3);
+
+        // A program that quits gives the name up at once: the next launch becomes the running
+        // instance while the first one may still be ending.
+        running.release();
+        QVERIFY(second.listen());
+        second.release();
         QDBusConnection::disconnectFromBus(QStringLiteral("later-launch"));
     }
 

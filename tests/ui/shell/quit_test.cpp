@@ -1,0 +1,160 @@
+// Quitting through the program's own run: declining the agreement ends it at once with nothing
+// stored, and "Esci" during a batch ends it promptly, the single-instance name given up and no
+// partial output left. Each test runs the program's event loop to its end.
+#include "app/app_model.h"
+#include "app/folder_access.h"
+#include "engine/media_fixtures.h"
+#include "platform/work/stop_signal.h"
+#include "ui/legal/agreement_sheet.h"
+#include "ui/shell/application.h"
+#include "ui/shell/launch_request.h"
+#include "ui/shell/menu_commands.h"
+#include "ui/shell/single_instance.h"
+#include "ui/shell_test_support.h"
+#include "ui/window/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace vrix;
+
+namespace {
+
+// Runs the program with the request while `step` is called every few milliseconds from its
+// event loop. Should the program not end within the limit, the loop is ended with 99.
+int runProgramDriven(const LaunchRequest& request, const std::function<void()>& step, int limitMs) {
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, step);
+    driver.start(10);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    limit.start(limitMs);
+    return runProgram(request);
+}
+
+template <class Window> Window* topLevel() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+AgreementSheet* visibleSheet() {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* sheet = qobject_cast<AgreementSheet*>(widget); sheet && sheet->isVisible())
+            return sheet;
+    return nullptr;
+}
+
+QStringList storedKeys() {
+    QSettings store;
+    store.sync();
+    return store.allKeys();
+}
+
+} // namespace
+
+class QuitTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir settings_;
+    QTemporaryDir files_;
+
+private slots:
+    void initTestCase() { vrix::testing::startShellTest(QStringLiteral("it"), settings_); }
+    void cleanup() { clearStopForTesting(); }
+
+    void decliningTheAgreementEndsTheProgramWithNothingStored() {
+        QSettings().remove(QLatin1String(AgreementSheet::acceptedVersionKey));
+        const QStringList keysBefore = storedKeys();
+        bool declined = false;
+        const int status = runProgramDriven(
+            {},
+            [&] {
+                if (AgreementSheet* sheet = visibleSheet(); sheet && !declined) {
+                    declined = true;
+                    sheet->declineButton()->click();
+                }
+            },
+            30000);
+        QVERIFY(declined);
+        QCOMPARE(status, 0);
+        QVERIFY(!AgreementSheet::isAccepted(QSettings()));
+        // Nothing new in the store but the folder list every start writes back.
+        QStringList added = storedKeys();
+        for (const QString& key : keysBefore + QStringList{QLatin1String(FolderAccess::storeKey)})
+            added.removeAll(key);
+        QCOMPARE(added, QStringList());
+        QVERIFY(topLevel<MainWindow>() == nullptr);
+    }
+
+    void quittingDuringABatchEndsTheProgramAndLeavesNoOutput() {
+        QSettings().setValue(QLatin1String(AgreementSheet::acceptedVersionKey),
+                             QLatin1String(AgreementSheet::currentVersion));
+        const QString clip = files_.filePath(QStringLiteral("lungo.mp4"));
+        std::string arguments = vrix::testing::patternArguments("320x240", 120.0, true);
+        arguments += (QLatin1Char('\'') + clip + QLatin1Char('\'')).toStdString();
+        QVERIFY(vrix::testing::runFFmpeg(arguments));
+        const auto written = [&] {
+            return QDir(files_.path())
+                       .entryInfoList(QDir::Files | QDir::Hidden | QDir::System)
+                       .size() -
+                   1;
+        };
+
+        LaunchRequest request;
+        request.files = {clip};
+        bool started = false;
+        bool quit = false;
+        const int status = runProgramDriven(
+            request,
+            [&] {
+                AppModel* model = AppModel::shared();
+                if (model == nullptr || quit)
+                    return;
+                if (!started) {
+                    if (model->items().empty() || model->isIntakeRunning())
+                        return;
+                    ConversionSettings settings = model->settings();
+                    settings.format = OutputFormat::mp4;
+                    settings.media.codec = VideoCodec::hevc; // slower: the clip takes its time
+                    settings.behavior.playSound = false;
+                    settings.output.destination = DestinationMode::sameFolder;
+                    model->setSettings(settings);
+                    model->convert();
+                    started = true;
+                    return;
+                }
+                // The hidden file of the output has data: the clip is being written.
+                const QFileInfoList hidden =
+                    QDir(files_.path())
+                        .entryInfoList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+                if (hidden.isEmpty() || hidden.first().size() == 0)
+                    return;
+                auto* main = topLevel<MainWindow>();
+                auto* commands = main ? main->findChild<AppCommands*>() : nullptr;
+                if (commands == nullptr)
+                    return;
+                quit = true;
+                commands->action(AppCommands::Command::quit)->trigger();
+            },
+            120000);
+        QVERIFY(started);
+        QVERIFY(quit);
+        QCOMPARE(status, 0);
+        QCOMPARE(written(), 0);
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QLatin1String(SingleInstance::serviceName)));
+    }
+};
+
+QTEST_MAIN(QuitTest)
+#include "quit_test.moc"
