@@ -8,7 +8,8 @@
 // window 4 into an output folder of the run. SECONDS after the work started, the child
 // triggers the menu's "Esci" (Ctrl+Q). The parent notes when the quit was made, when the
 // single-instance name on the session bus was given up and when the child process ended, then
-// lists what the batch left in the output folder. Run it under dbus-run-session and
+// lists what the batch left in the output folder and counts the import copies that are not
+// whole. Run it under dbus-run-session and
 // QT_QPA_PLATFORM=offscreen.
 #include "app/app_model.h"
 #include "ui/legal/agreement_sheet.h"
@@ -21,6 +22,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -141,6 +143,11 @@ int runParent(int argc, char* argv[]) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    // Import copies land in the run's own temporary folder.
+    const QString temporary = run.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -188,6 +195,21 @@ int runParent(int argc, char* argv[]) {
     std::printf("left in the output folder: %lld file(s)%s%s\n",
                 static_cast<long long>(left.size()), left.isEmpty() ? "" : ": ",
                 left.join(QStringLiteral(", ")).toLocal8Bit().constData());
+    // Import copies are kept by design; a copy cut short would differ from its source.
+    int copies = 0;
+    int partial = 0;
+    QDirIterator imported(temporary, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (imported.hasNext()) {
+        const QFileInfo copy(imported.next());
+        ++copies;
+        bool whole = false;
+        for (int i = 3; i < argc; ++i) {
+            const QFileInfo source(QString::fromLocal8Bit(argv[i]));
+            whole = whole || (source.fileName() == copy.fileName() && source.size() == copy.size());
+        }
+        partial += whole ? 0 : 1;
+    }
+    std::printf("import copies: %d, of which not whole: %d\n", copies, partial);
     return 0;
 }
 
