@@ -214,6 +214,9 @@ MainWindow::~MainWindow() {
     disconnect(&inspectorAnimation_, nullptr, this, nullptr);
     for (QObject* child : children())
         disconnect(child, nullptr, this, nullptr);
+    // The preview, a child, goes with this window, and so does the model's wish to show one.
+    if (model_.previewURL())
+        model_.setPreviewURL(std::nullopt);
 }
 
 void MainWindow::buildToolbar() {
@@ -461,9 +464,10 @@ void MainWindow::updatePreview() {
     if (window == nullptr) {
         window = new PreviewWindow(this);
         preview_ = window;
-        // Closing the preview, however it closes (also with this window), clears the model's
-        // preview; the handler reaches only the model.
-        connect(window, &QObject::destroyed, &model_, [model = &model_] {
+        // Closing the preview (a key, its close button, the model) clears the model's preview
+        // while the window is still whole: once it is being destroyed, the model's signal
+        // would reach it through this window. It goes with this window below.
+        connect(window, &QDialog::finished, &model_, [model = &model_] {
             if (model->previewURL())
                 model->setPreviewURL(std::nullopt);
         });

@@ -26,11 +26,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 using namespace vrix;
 using namespace vrix::testing;
@@ -377,6 +379,30 @@ private slots:
         QTest::keyClick(preview, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !w.t.model.previewURL(); }));
         QVERIFY(waitFor([&] { return w.window.previewWindow() == nullptr; }));
+
+        // The model closes it as well.
+        w.t.model.preview({w.t.model.items()[0].id});
+        QVERIFY(waitFor([&] { return w.window.previewWindow() != nullptr; }));
+        w.t.model.setPreviewURL(std::nullopt);
+        QVERIFY(waitFor([&] { return w.window.previewWindow() == nullptr; }));
+        QVERIFY(!w.t.model.previewURL());
+    }
+
+    void previewGoesWithItsMainWindow() {
+        UiTestModel t;
+        const QString picture = makePicture(t.dir, QStringLiteral("anteprima.png"));
+        QSignalSpy intake(&t.model, &AppModel::intakeFinished);
+        t.model.addFiles({picture});
+        QVERIFY(intake.count() > 0 || intake.wait(10000));
+        auto window = std::make_unique<MainWindow>(t.model);
+        window->setFirstRunSheetsEnabled(false);
+        window->show();
+        t.model.preview({t.model.items()[0].id});
+        QVERIFY(waitFor([&] { return window->previewWindow() != nullptr; }));
+        QPointer<PreviewWindow> preview = window->previewWindow();
+        window.reset();
+        QVERIFY(preview.isNull());
+        QVERIFY(!t.model.previewURL());
     }
 
     void photoPickerTakesTheFirstFiftyAndSaysSo() {
