@@ -43,15 +43,18 @@ TSAN_TEST_PATTERN = OutputPaths|PathReservations|Lingua\.|Batch|Concurrent|Threa
 
 .PHONY: asan tsan fuzz
 
-# AddressSanitizer + UndefinedBehaviorSanitizer over the model, platform and engine tests.
+# AddressSanitizer + UndefinedBehaviorSanitizer over every test: model, platform, engine,
+# localization, application and interface (offscreen, the D-Bus ones on a session bus of their
+# own, as tests/CMakeLists.txt sets up). Only the test programs and the helpers they start are
+# built: not the application, the screenshot program or the benchmarks.
 asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRIX_SANITIZE=address \
-		-DVRIX_BUILD_UI=OFF -DVRIX_BUILD_BENCH=OFF >/dev/null
-	@cmake --build $(ASAN_DIR) -j $(JOBS)
+		-DVRIX_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS) --target vrix_tests
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(SANITIZER_FILES)/lsan.supp:print_suppressions=0 \
-	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over the tests that run code on several threads at once.
 tsan: deps
