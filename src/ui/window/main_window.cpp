@@ -214,9 +214,12 @@ MainWindow::~MainWindow() {
     disconnect(&inspectorAnimation_, nullptr, this, nullptr);
     for (QObject* child : children())
         disconnect(child, nullptr, this, nullptr);
-    // The preview, a child, goes with this window, and so does the model's wish to show one.
+    // The preview and the save-preset prompt, children, go with this window without closing
+    // (so without telling the model): the model's wish to show them goes too, or a window made
+    // again could never be asked for them.
     if (model_.previewURL())
         model_.setPreviewURL(std::nullopt);
+    model_.setShowSavePreset(false);
 }
 
 void MainWindow::buildToolbar() {

@@ -388,21 +388,44 @@ private slots:
         QVERIFY(!w.t.model.previewURL());
     }
 
-    void previewGoesWithItsMainWindow() {
+    // Closing the main window while one of its own windows is open takes that window with it
+    // and nothing it signals on the way reaches the dying main window (the sanitizer build
+    // catches that); a main window made again offers them again.
+    void itsOwnWindowsGoWithTheMainWindow() {
+        QSettings().remove(QLatin1String(MainWindow::eulaAcceptedKey));
         UiTestModel t;
         const QString picture = makePicture(t.dir, QStringLiteral("anteprima.png"));
         QSignalSpy intake(&t.model, &AppModel::intakeFinished);
         t.model.addFiles({picture});
         QVERIFY(intake.count() > 0 || intake.wait(10000));
         auto window = std::make_unique<MainWindow>(t.model);
-        window->setFirstRunSheetsEnabled(false);
         window->show();
+        QVERIFY(waitFor([&] {
+            auto* sheet = window->findChild<AgreementSheet*>();
+            return sheet != nullptr && sheet->isVisible();
+        }));
         t.model.preview({t.model.items()[0].id});
-        QVERIFY(waitFor([&] { return window->previewWindow() != nullptr; }));
+        t.model.setShowSavePreset(true);
+        QVERIFY(waitFor([&] {
+            auto* prompt = window->findChild<SavePresetPrompt*>();
+            return window->previewWindow() != nullptr && prompt != nullptr && prompt->isVisible();
+        }));
         QPointer<PreviewWindow> preview = window->previewWindow();
+        QPointer<SavePresetPrompt> prompt = window->findChild<SavePresetPrompt*>();
         window.reset();
         QVERIFY(preview.isNull());
+        QVERIFY(prompt.isNull());
         QVERIFY(!t.model.previewURL());
+        QVERIFY(!t.model.showSavePreset());
+
+        window = std::make_unique<MainWindow>(t.model);
+        window->setFirstRunSheetsEnabled(false);
+        window->show();
+        t.model.setShowSavePreset(true);
+        QVERIFY(waitFor([&] {
+            auto* again = window->findChild<SavePresetPrompt*>();
+            return again != nullptr && again->isVisible();
+        }));
     }
 
     void photoPickerTakesTheFirstFiftyAndSaysSo() {
