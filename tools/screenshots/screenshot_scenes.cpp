@@ -2,6 +2,7 @@
 
 #include "app/detached_model.h"
 #include "ui/widgets/brand.h"
+#include "ui/widgets/contrast_style.h"
 #include "ui/widgets/symbols.h"
 
 #include <QApplication>
@@ -259,6 +260,7 @@ int runScreenshotScenes(int argc, char* argv[]) {
         settings.setValue(QStringLiteral("ondari_lingua"), language);
         settings.sync();
     }
+    installContrastStyle();
     setUpIconTheme();
     QApplication::setWindowIcon(applicationIcon());
 

@@ -6,6 +6,7 @@
 #include "localization/lingua.h"
 #include "ui/inspector/preset_menu.h"
 #include "ui/widgets/brand.h"
+#include "ui/widgets/button_styles.h"
 #include "ui/widgets/capsule_button.h"
 #include "ui/widgets/grouped_form.h"
 #include "ui/widgets/middle_elided_label.h"
@@ -157,12 +158,7 @@ QWidget* SettingsWindow::buildGeneralTab() {
     FormSection* reset = form->addSection(QString());
     auto* resetButton = new QPushButton(Lingua::translate("Ripristina impostazioni predefinite"));
     resetButton->setAccessibleName(resetButton->text());
-    setTextColor(resetButton, QColor(0xd7, 0x2c, 0x20)); // destructive
-    {
-        QPalette pal = resetButton->palette();
-        pal.setColor(QPalette::ButtonText, QColor(0xd7, 0x2c, 0x20));
-        resetButton->setPalette(pal);
-    }
+    markDestructive(resetButton);
     QWidget* resetRow = reset->addFullRow(resetButton);
     resetRow->layout()->setAlignment(resetButton, Qt::AlignLeft);
     connect(resetButton, &QPushButton::clicked, this, &SettingsWindow::resetToDefaults);

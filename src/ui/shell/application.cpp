@@ -8,6 +8,7 @@
 #include "ui/shell/launch_request.h"
 #include "ui/shell/single_instance.h"
 #include "ui/widgets/brand.h"
+#include "ui/widgets/contrast_style.h"
 #include "ui/widgets/symbols.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ int runProgram(const LaunchRequest& request) {
     if (!instance.listen() && SingleInstance::handOver(request, QDBusConnection::sessionBus()))
         return 0;
 
+    installContrastStyle();
     setUpIconTheme();
     QApplication::setWindowIcon(applicationIcon());
 

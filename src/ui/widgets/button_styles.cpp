@@ -1,5 +1,7 @@
 #include "ui/widgets/button_styles.h"
 
+#include "ui/widgets/contrast_style.h"
+
 #include <QPushButton>
 
 namespace vrix {
@@ -32,6 +34,11 @@ void styleLargeButton(QPushButton* button, ButtonLook look) {
                        QColor(text.red(), text.green(), text.blue(), 110).name(QColor::HexArgb));
     button->setStyleSheet(css);
     button->setCursor(Qt::PointingHandCursor);
+}
+
+void markDestructive(QAbstractButton* button) {
+    button->setProperty(destructiveProperty, true);
+    button->update();
 }
 
 } // namespace vrix
