@@ -1,7 +1,8 @@
 // Controls on a dark desktop: in the application's style (over Fusion), an unchecked check
 // box, the frame of a field and the picker's selected segment stand out from what lies behind
 // them, after the desktop turns dark while they are shown; a light palette draws exactly as
-// Fusion does; a destructive button's label is a red that reads on either palette.
+// Fusion does; a destructive button's label is a red that reads on either palette; the large
+// capsule buttons take the new palette's colours.
 #include "ui/widgets/button_styles.h"
 #include "ui/widgets/contrast_style.h"
 #include "ui/widgets/grouped_form.h"
@@ -215,6 +216,28 @@ private slots:
             }
         QVERIFY2(red > 30, "the label is red");
         QVERIFY2(contrast > 3.5, qPrintable(QString::number(contrast)));
+    }
+
+    void largeButtonsFollowAChangeOfPalette() {
+        QWidget holder;
+        auto* bordered = new QPushButton(QStringLiteral("Dalle Foto…"), &holder);
+        styleLargeButton(bordered, ButtonLook::bordered);
+        auto* prominent = new QPushButton(QStringLiteral("Scegli file…"), &holder);
+        styleLargeButton(prominent, ButtonLook::prominent);
+        prominent->move(0, 40);
+        holder.resize(200, 80);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        const auto face = [](QPushButton* button) {
+            const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            return fillLightness(image, button->rect());
+        };
+        QVERIFY(face(bordered) > 0.8);
+
+        QApplication::setPalette(darkPalette());
+        QTRY_VERIFY(face(bordered) < 0.35);
+        QCOMPARE(bordered->palette().color(QPalette::ButtonText), QColor(Qt::white));
+        QCOMPARE(prominent->palette().color(QPalette::Button), QColor(0x35, 0x84, 0xe4));
     }
 };
 
