@@ -167,6 +167,15 @@ void ContrastStyle::drawComplexControl(ComplexControl control, const QStyleOptio
     });
 }
 
+int ContrastStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                             QStyleHintReturn* returnData) const {
+    // Disabled text etched with a light shadow (menu section titles) blurs on a dark palette.
+    // (Only the option's palette is read: a widget's palette asks the style for hints.)
+    if (hint == SH_EtchDisabledText && option != nullptr && mendsFusion(option->palette))
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void installContrastStyle() {
     QApplication::setStyle(new ContrastStyle);
 }
