@@ -3,6 +3,7 @@
 // them, after the desktop turns dark while they are shown; a light palette draws exactly as
 // Fusion does; a destructive button's label is a red that reads on either palette; the large
 // capsule buttons take the new palette's colours.
+#include "ui/desktop_palettes.h"
 #include "ui/widgets/button_styles.h"
 #include "ui/widgets/contrast_style.h"
 #include "ui/widgets/grouped_form.h"
@@ -22,29 +23,9 @@
 #include <cmath>
 
 using namespace vrix;
+using namespace vrix::testing;
 
 namespace {
-
-// A dark desktop palette of the kind a GTK dark theme hands to Qt programs.
-QPalette darkPalette() {
-    QPalette palette(QColor(0x30, 0x30, 0x30), QColor(0x24, 0x24, 0x24));
-    palette.setColor(QPalette::WindowText, QColor(0xff, 0xff, 0xff));
-    palette.setColor(QPalette::Text, QColor(0xff, 0xff, 0xff));
-    palette.setColor(QPalette::ButtonText, QColor(0xff, 0xff, 0xff));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    palette.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    palette.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
-    return palette;
-}
-
-QPalette lightPalette() {
-    QPalette palette(QColor(0xf6, 0xf5, 0xf4), QColor(0xfa, 0xfa, 0xfa));
-    palette.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
-    palette.setColor(QPalette::ButtonText, QColor(0x20, 0x20, 0x20));
-    palette.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
-    palette.setColor(QPalette::Base, QColor(0xff, 0xff, 0xff));
-    return palette;
-}
 
 double lightness(const QImage& image, int x, int y) {
     return image.pixelColor(x, y).lightnessF();
@@ -138,14 +119,14 @@ private slots:
     void initTestCase() {
         QApplication::setStyle(new ContrastStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     }
-    void init() { QApplication::setPalette(lightPalette()); }
+    void init() { QApplication::setPalette(lightDesktopPalette()); }
 
     // Shown on a light palette, then the desktop turns dark.
     void controlsStandOutOnADarkPalette() {
         Form shown;
         shown.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shown.form));
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(darkDesktopPalette());
         QApplication::processEvents();
         const QImage image = shown.form.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const double base = QColor(0x1e, 0x1e, 0x1e).lightnessF();
@@ -196,7 +177,7 @@ private slots:
         markDestructive(&button);
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
-        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        QApplication::setPalette(dark ? darkDesktopPalette() : lightDesktopPalette());
         QApplication::processEvents();
         const QImage image = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect face = button.rect();
@@ -234,7 +215,7 @@ private slots:
         };
         QVERIFY(face(bordered) > 0.8);
 
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(darkDesktopPalette());
         QTRY_VERIFY(face(bordered) < 0.35);
         QCOMPARE(bordered->palette().color(QPalette::ButtonText), QColor(Qt::white));
         QCOMPARE(prominent->palette().color(QPalette::Button), QColor(0x35, 0x84, 0xe4));

@@ -3,6 +3,7 @@
 // dark palette, dark on a light one, and follows a change of palette; the toolbar, the preset
 // and target buttons show theirs.
 #include "localization/lingua.h"
+#include "ui/desktop_palettes.h"
 #include "ui/ui_test_model.h"
 #include "ui/widgets/symbols.h"
 #include "ui/window/main_window.h"
@@ -28,28 +29,6 @@ const bool privateConfig = [] {
     qputenv("XDG_RUNTIME_DIR", config.path().toUtf8());
     return true;
 }();
-
-// A dark desktop palette of the kind a GTK dark theme hands to Qt programs.
-QPalette darkPalette() {
-    QPalette palette(QColor(0x30, 0x30, 0x30), QColor(0x24, 0x24, 0x24));
-    palette.setColor(QPalette::WindowText, QColor(0xff, 0xff, 0xff));
-    palette.setColor(QPalette::Text, QColor(0xff, 0xff, 0xff));
-    palette.setColor(QPalette::ButtonText, QColor(0xff, 0xff, 0xff));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    palette.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    palette.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    return palette;
-}
-
-QPalette lightPalette() {
-    QPalette palette(QColor(0xf6, 0xf5, 0xf4), QColor(0xfa, 0xfa, 0xfa));
-    palette.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
-    palette.setColor(QPalette::ButtonText, QColor(0x20, 0x20, 0x20));
-    palette.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
-    return palette;
-}
 
 // Mean lightness (0..1) of the visible pixels of a picture, weighted by their opacity.
 double meanLightness(const QImage& picture) {
@@ -128,7 +107,7 @@ private slots:
                                                              QStandardPaths::LocateDirectory));
         setUpIconTheme();
     }
-    void cleanup() { QApplication::setPalette(lightPalette()); }
+    void cleanup() { QApplication::setPalette(lightDesktopPalette()); }
 
     void symbolsTakeThePalettesTextColour_data() {
         QTest::addColumn<QString>("symbol");
@@ -143,12 +122,12 @@ private slots:
         const QByteArray name = symbol.toUtf8();
         const QIcon icon = symbolIcon(std::string_view(name.constData(), std::size_t(name.size())));
 
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(darkDesktopPalette());
         QVERIFY2(meanLightness(icon.pixmap(22, 22).toImage()) > 0.8, "dark on a dark palette");
-        QApplication::setPalette(lightPalette());
+        QApplication::setPalette(lightDesktopPalette());
         QVERIFY2(meanLightness(icon.pixmap(22, 22).toImage()) < 0.3, "light on a light palette");
         // Disabled, it takes the disabled text colour; selected, the highlighted text colour.
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(darkDesktopPalette());
         const double disabled =
             meanLightness(icon.pixmap(QSize(22, 22), QIcon::Disabled).toImage());
         QVERIFY(disabled > 0.35 && disabled < 0.65);
@@ -163,7 +142,7 @@ private slots:
     }
 
     void buttonsShowLightSymbolsOnADarkPalette() {
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(darkDesktopPalette());
         UiTestModel t;
         MainWindow window(t.model);
         window.setFirstRunSheetsEnabled(false);
@@ -183,7 +162,7 @@ private slots:
 
     // Made on a light palette, then the desktop turns dark: the symbols follow.
     void buttonsFollowAChangeOfPalette() {
-        QApplication::setPalette(lightPalette());
+        QApplication::setPalette(lightDesktopPalette());
         UiTestModel t;
         MainWindow window(t.model);
         window.setFirstRunSheetsEnabled(false);
@@ -193,7 +172,7 @@ private slots:
             const SymbolPixels pixels = symbolPixels(button);
             QVERIFY2(pixels.symbol < pixels.background - 0.3, qPrintable(button->text()));
         }
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(darkDesktopPalette());
         QApplication::processEvents();
         for (QAbstractButton* button : symbolButtons(window)) {
             const SymbolPixels pixels = symbolPixels(button);
