@@ -183,7 +183,8 @@ void AppCommands::update() {
     const bool busy = model_.isZaduravong();
     const bool empty = model_.items().empty();
     action(Command::convert)->setEnabled(!busy && model_.hasPendingItems());
-    action(Command::stop)->setEnabled(busy);
+    // Once heard, the stop waits for the started jobs: asking again would change nothing.
+    action(Command::stop)->setEnabled(busy && !model_.isStopping());
     formatMenu_->menuAction()->setEnabled(!busy);
     action(Command::sortByName)->setEnabled(!busy && !empty);
     action(Command::removeCompleted)->setEnabled(!busy);

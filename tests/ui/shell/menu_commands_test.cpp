@@ -125,6 +125,8 @@ private slots:
 
         commands.action(Command::stop)->trigger();
         QVERIFY(t.model.isStopping() || !t.model.isZaduravong());
+        commands.update();
+        QVERIFY(!commands.action(Command::stop)->isEnabled()); // heard, while the jobs end
         QVERIFY(finished.count() > 0 || finished.wait(30000));
         QTRY_VERIFY(commands.action(Command::clearList)->isEnabled());
         QVERIFY(!commands.action(Command::stop)->isEnabled());
