@@ -8,7 +8,7 @@
 #include "app/imaging_threads.h"
 #include "app/thumbnailer.h"
 #include "localization/lingua.h"
-#include "platform/work/stop_signal.h"
+#include "platform/lifetime/stop_signal.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "app/folder_walk.h"
 #include "app/import_folder.h"
 #include "app/thumbnailer.h"
-#include "platform/work/stop_signal.h"
+#include "platform/lifetime/stop_signal.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -10,7 +10,7 @@
 #include "engine/merge_pdf.h"
 #include "engine/output_paths.h"
 #include "localization/lingua.h"
-#include "platform/work/stop_signal.h"
+#include "platform/lifetime/stop_signal.h"
 
 #include <QFileInfo>
 #include <algorithm>

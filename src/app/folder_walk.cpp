@@ -1,6 +1,6 @@
 #include "app/folder_walk.h"
 
-#include "platform/work/stop_signal.h"
+#include "platform/lifetime/stop_signal.h"
 
 #include <QDir>
 #include <QFileInfo>

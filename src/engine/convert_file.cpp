@@ -9,7 +9,7 @@
 #include "engine/pdf_pages.h"
 #include "engine/pdf_to_images.h"
 #include "engine/searchable_pdf.h"
-#include "platform/work/stop_signal.h"
+#include "platform/lifetime/stop_signal.h"
 
 #include <limits>
 

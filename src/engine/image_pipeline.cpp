@@ -3,7 +3,7 @@
 #include "engine/atomic_write.h"
 #include "engine/conversion_error.h"
 #include "platform/image/image_source.h"
-#include "platform/work/stop_signal.h"
+#include "platform/lifetime/stop_signal.h"
 
 #include <algorithm>
 #include <cerrno>

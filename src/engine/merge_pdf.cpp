@@ -6,8 +6,8 @@
 #include "engine/output_paths.h"
 #include "engine/pdf_pages.h"
 #include "engine/scratch_folder.h"
+#include "platform/lifetime/stop_signal.h"
 #include "platform/pdfmerge/pdf_merger.h"
-#include "platform/work/stop_signal.h"
 
 #include <string_view>
 

@@ -2,9 +2,9 @@
 
 #include "engine/conversion_error.h"
 #include "engine/image_pipeline.h"
+#include "platform/lifetime/stop_signal.h"
 #include "platform/pdfwrite/pdf_writer.h"
 #include "platform/text/text_frame_setter.h"
-#include "platform/work/stop_signal.h"
 
 #include <algorithm>
 #include <fstream>

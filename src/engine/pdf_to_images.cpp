@@ -5,8 +5,8 @@
 #include "engine/image_pipeline.h"
 #include "engine/output_paths.h"
 #include "engine/page_workers.h"
+#include "platform/lifetime/stop_signal.h"
 #include "platform/pdf/page_renderer.h"
-#include "platform/work/stop_signal.h"
 
 #include <algorithm>
 #include <cmath>

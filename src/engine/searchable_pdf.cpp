@@ -5,12 +5,12 @@
 #include "engine/page_workers.h"
 #include "engine/pdf_to_images.h"
 #include "engine/spill_file.h"
+#include "platform/lifetime/stop_signal.h"
 #include "platform/pdf/page_renderer.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_rewrite.h"
 #include "platform/pdf/streamed_pdf.h"
 #include "platform/text/text_frame_setter.h"
-#include "platform/work/stop_signal.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "app/import_folder.h"
 #include "app_test_support.h"
 #include "engine/media_fixtures.h"
-#include "platform/work/stop_signal.h"
+#include "platform/lifetime/stop_signal.h"
 
 #include <QDirIterator>
 

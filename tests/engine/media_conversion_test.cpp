@@ -2,7 +2,7 @@
 #include "engine/media_conversion.h"
 #include "engine/media_fixtures.h"
 #include "engine/output_paths.h"
-#include "platform/work/stop_signal.h"
+#include "platform/lifetime/stop_signal.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,7 +2,7 @@
 #include "engine/output_paths.h"
 #include "engine/pdf_to_images.h"
 #include "platform/image/image_destination.h"
-#include "platform/work/stop_signal.h"
+#include "platform/lifetime/stop_signal.h"
 #include "support/conversion_errors.h"
 #include "support/pdf_fixtures.h"
 

@@ -4,12 +4,12 @@
 #include "app/app_model.h"
 #include "app/folder_access.h"
 #include "screenshots/screenshot_scenes.h"
-#include "ui/inspector/destination_strip.h"
-#include "ui/inspector/options_view.h"
-#include "ui/inspector/preset_menu.h"
-#include "ui/inspector/size_limit_section.h"
 #include "ui/legal/agreement_sheet.h"
 #include "ui/legal/legal_window.h"
+#include "ui/options/destination_strip.h"
+#include "ui/options/options_view.h"
+#include "ui/options/preset_menu.h"
+#include "ui/options/size_limit_section.h"
 #include "ui/settings/settings_window.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "platform/media/media_transcoder.h"
 
+#include "platform/lifetime/stop_signal.h"
 #include "platform/media/ffmpeg_handles.h"
 #include "platform/media/ffmpeg_log.h"
 #include "platform/media/filter_chain.h"
 #include "platform/media/media_geometry.h"
-#include "platform/work/stop_signal.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

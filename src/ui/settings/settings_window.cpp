@@ -4,7 +4,7 @@
 #include "app/folder_access.h"
 #include "app/product_info.h"
 #include "localization/lingua.h"
-#include "ui/inspector/preset_menu.h"
+#include "ui/options/preset_menu.h"
 #include "ui/widgets/brand.h"
 #include "ui/widgets/button_styles.h"
 #include "ui/widgets/capsule_button.h"

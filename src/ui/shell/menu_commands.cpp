@@ -3,7 +3,7 @@
 #include "app/app_model.h"
 #include "app/product_info.h"
 #include "localization/lingua.h"
-#include "ui/inspector/preset_menu.h"
+#include "ui/options/preset_menu.h"
 #include "ui/shell/app_windows.h"
 #include "ui/widgets/brand.h"
 #include "ui/widgets/translated.h"

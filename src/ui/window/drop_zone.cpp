@@ -1,8 +1,8 @@
 #include "ui/window/drop_zone.h"
 
 #include "localization/lingua.h"
-#include "ui/inspector/destination_strip.h"
 #include "ui/list/row_painting.h"
+#include "ui/options/destination_strip.h"
 #include "ui/widgets/brand.h"
 #include "ui/widgets/button_styles.h"
 

@@ -4,7 +4,7 @@
 #include "app/app_model.h"
 #include "app/folder_access.h"
 #include "engine/media_fixtures.h"
-#include "platform/work/stop_signal.h"
+#include "platform/lifetime/stop_signal.h"
 #include "ui/legal/agreement_sheet.h"
 #include "ui/shell/application.h"
 #include "ui/shell/launch_request.h"

@@ -3,8 +3,8 @@
 // window is clicked in one world and activated through QAccessible in another, and the two
 // models must agree.
 #include "localization/lingua.h"
-#include "ui/inspector/destination_strip.h"
-#include "ui/inspector/options_view.h"
+#include "ui/options/destination_strip.h"
+#include "ui/options/options_view.h"
 #include "ui/settings/settings_window.h"
 #include "ui/ui_test_model.h"
 #include "ui/widgets/segmented_picker.h"

@@ -3,11 +3,11 @@
 // preset named like a table key stays as it is), never read as markup or shortcut markers.
 #include "app/access_message.h"
 #include "localization/lingua.h"
-#include "ui/inspector/options_view.h"
-#include "ui/inspector/preset_menu.h"
 #include "ui/list/file_list_model.h"
 #include "ui/list/file_list_view.h"
 #include "ui/list/file_row_delegate.h"
+#include "ui/options/options_view.h"
+#include "ui/options/preset_menu.h"
 #include "ui/settings/settings_window.h"
 #include "ui/shell/file_dialog_folder_panel.h"
 #include "ui/shell_test_support.h"

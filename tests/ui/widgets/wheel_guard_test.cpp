@@ -2,7 +2,7 @@
 // spin box without focus it scrolls the column and changes nothing; once the control has focus
 // it changes the value. Real wheel turns, delivered as the windowing system delivers them.
 #include "localization/lingua.h"
-#include "ui/inspector/options_view.h"
+#include "ui/options/options_view.h"
 #include "ui/settings/settings_window.h"
 #include "ui/ui_test_model.h"
 #include "ui/wheel_support.h"

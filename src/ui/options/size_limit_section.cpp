@@ -1,4 +1,4 @@
-#include "ui/inspector/size_limit_section.h"
+#include "ui/options/size_limit_section.h"
 
 #include "app/app_model.h"
 #include "localization/lingua.h"

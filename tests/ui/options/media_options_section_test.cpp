@@ -2,8 +2,8 @@
 // kind of output, each control changing exactly its field (and the store), the trim never
 // reversed, and the controls following presets.
 #include "localization/lingua.h"
-#include "ui/inspector/media_options_section.h"
-#include "ui/inspector/options_view.h"
+#include "ui/options/media_options_section.h"
+#include "ui/options/options_view.h"
 #include "ui/ui_test_model.h"
 
 #include <QCheckBox>

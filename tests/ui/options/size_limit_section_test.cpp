@@ -1,7 +1,7 @@
 // The size-limit section: its size texts, the switch's values per destination, the picker's
 // rows for a limit outside the list.
 #include "localization/lingua.h"
-#include "ui/inspector/size_limit_section.h"
+#include "ui/options/size_limit_section.h"
 #include "ui/ui_test_model.h"
 
 #include <QCheckBox>

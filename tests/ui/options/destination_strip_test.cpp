@@ -1,7 +1,7 @@
 // The destination chips: choosing, choosing again to go back to a plain format, switching, and
 // the sentence under the chips.
 #include "localization/lingua.h"
-#include "ui/inspector/destination_strip.h"
+#include "ui/options/destination_strip.h"
 #include "ui/ui_test_model.h"
 
 #include <QLabel>

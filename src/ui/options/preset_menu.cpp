@@ -1,4 +1,4 @@
-#include "ui/inspector/preset_menu.h"
+#include "ui/options/preset_menu.h"
 
 #include "app/app_model.h"
 #include "localization/lingua.h"

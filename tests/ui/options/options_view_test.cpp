@@ -2,8 +2,8 @@
 // control changing exactly its field (and the stored settings), and the controls following
 // changes made elsewhere.
 #include "localization/lingua.h"
-#include "ui/inspector/options_view.h"
-#include "ui/inspector/size_limit_section.h"
+#include "ui/options/options_view.h"
+#include "ui/options/size_limit_section.h"
 #include "ui/ui_test_model.h"
 #include "ui/widgets/user_text.h"
 

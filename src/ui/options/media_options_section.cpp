@@ -1,4 +1,4 @@
-#include "ui/inspector/media_options_section.h"
+#include "ui/options/media_options_section.h"
 
 #include "app/app_model.h"
 #include "localization/lingua.h"

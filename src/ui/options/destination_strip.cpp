@@ -1,4 +1,4 @@
-#include "ui/inspector/destination_strip.h"
+#include "ui/options/destination_strip.h"
 
 #include "app/app_model.h"
 #include "localization/lingua.h"

@@ -1,7 +1,7 @@
 // The preset menu entries: built-in presets, the user's own when there are any, the save entry;
 // applying a preset and rebuilding the menu when it opens.
 #include "localization/lingua.h"
-#include "ui/inspector/preset_menu.h"
+#include "ui/options/preset_menu.h"
 #include "ui/ui_test_model.h"
 
 #include <QAction>
