@@ -5,6 +5,7 @@
 //
 //   gif_clip_bench [runs=1]
 
+#include "child_run.h"
 #include "engine/media_conversion.h"
 #include "engine/output_paths.h"
 
@@ -21,29 +22,10 @@
 
 namespace fs = std::filesystem;
 using namespace vrix;
+using vrix::bench::measure;
+using vrix::bench::Run;
 
 namespace {
-
-struct Run {
-    double seconds = 0;
-    long peakKB = 0;
-    bool ok = false;
-};
-
-template <typename Body> Run measure(Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(body() ? 0 : 1);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    Run run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakKB = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
 
 struct Case {
     int width;

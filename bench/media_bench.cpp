@@ -6,6 +6,7 @@
 //
 // Scenarios: 720p, m4a, wav, mp3, 4k, gif, hevc (default: all but hevc).
 
+#include "child_run.h"
 #include "engine/media_conversion.h"
 #include "engine/output_paths.h"
 
@@ -22,6 +23,8 @@
 
 namespace fs = std::filesystem;
 using namespace vrix;
+using vrix::bench::measure;
+using vrix::bench::Run;
 
 namespace {
 
@@ -34,27 +37,6 @@ struct Scenario {
     std::string peerArguments; // between "-i <source>" and the output path
     std::string peerExtension;
 };
-
-struct Run {
-    double seconds = 0;
-    long peakKB = 0;
-    bool ok = false;
-};
-
-template <typename Body> Run measure(Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(body() ? 0 : 1);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    Run run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakKB = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
