@@ -183,6 +183,8 @@ void AppModel::importCopies(std::vector<std::function<std::optional<QString>()>>
             if (const std::optional<QString> path = copy())
                 copied.append(*path);
         }
+        if (stopRequested())
+            return; // the last copy was stopped, not failed: no notice, nothing added
         const bool someFailed = copied.size() < static_cast<qsizetype>(copies.size());
         QMetaObject::invokeMethod(
             this,
