@@ -423,29 +423,37 @@ TEST_F(MediaConversion, BadSourcesFailWithoutLeavingAnything) {
 }
 
 // A quit while a long clip is written: the conversion ends at its next packet with WorkStopped,
-// and neither the hidden file it was writing nor an output is left.
+// and neither the hidden file it was writing nor an output is left. Both encoders hold frames of
+// their look-ahead when the quit lands; closing them undrained must free what we own (a leak check
+// run sees it).
 TEST_F(MediaConversion, AQuitStopsTheClipMidwayAndLeavesNothing) {
-    const fs::path source = makeClip("lungo.mp4", 120.0);
-    settings.media.codec = VideoCodec::hevc; // the slower encoder: two minutes take a while
-    std::atomic<bool> over{false};
-    std::thread quitter([&] {
-        // Raised once the hidden file has data in it: the clip is being written.
-        while (!over) {
-            std::error_code error;
-            for (fs::directory_iterator entry(folder.path(), error), end; !error && entry != end;
-                 entry.increment(error))
-                if (entry->path() != source && fs::file_size(entry->path(), error) > 0 && !error) {
-                    requestStop();
-                    return;
-                }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
-    EXPECT_THROW(convertMedia(source, FileKind::video, OutputFormat::mp4, settings), WorkStopped);
-    over = true;
-    quitter.join();
-    clearStopForTesting();
-    EXPECT_EQ(filesBesides({source}), std::vector<std::string>());
+    for (const VideoCodec codec : {VideoCodec::h264, VideoCodec::hevc}) {
+        SCOPED_TRACE(static_cast<int>(codec));
+        const fs::path source = makeClip("lungo.mp4", 120.0);
+        settings.media.codec = codec;
+        std::atomic<bool> over{false};
+        std::thread quitter([&] {
+            // Raised once encoded frames reach the hidden file (past the header): the encoder
+            // then holds the frames of its look-ahead.
+            while (!over) {
+                std::error_code error;
+                for (fs::directory_iterator entry(folder.path(), error), end;
+                     !error && entry != end; entry.increment(error))
+                    if (entry->path() != source &&
+                        fs::file_size(entry->path(), error) > 64 * 1024 && !error) {
+                        requestStop();
+                        return;
+                    }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        EXPECT_THROW(convertMedia(source, FileKind::video, OutputFormat::mp4, settings),
+                     WorkStopped);
+        over = true;
+        quitter.join();
+        clearStopForTesting();
+        EXPECT_EQ(filesBesides({source}), std::vector<std::string>());
+    }
 }
 
 TEST_F(MediaConversion, KeepsFFmpegAndTheEncodersOffTheTerminal) {

@@ -656,11 +656,25 @@ struct MediaTranscoder::Impl {
             if (lastVideoPts == AV_NOPTS_VALUE || filtered->pts > lastVideoPts) {
                 lastVideoPts = filtered->pts;
                 filtered->pict_type = AV_PICTURE_TYPE_NONE;
+                forgetReorderedOpaque(*filtered);
                 encode(videoEncoder.get(), filtered.get(), videoOut);
                 ++videoFramesEncoded;
             }
             av_frame_unref(filtered.get());
         }
+    }
+
+    // Decoders stamp every frame with the context's opaque value (unset means AV_NOPTS_VALUE, not
+    // zero). FFmpeg's HEVC wrapper copies a set value into a small allocation per frame that only
+    // a drained encoder gives back, so a clip stopped midway would leave one behind for every frame
+    // of x265's look-ahead. Nothing here reads the value back: frames go in without it.
+    static void forgetReorderedOpaque([[maybe_unused]] AVFrame& frame) {
+#if LIBAVUTIL_VERSION_MAJOR < 59 // the field is gone from later FFmpeg, with the allocation
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        frame.reordered_opaque = 0;
+#pragma GCC diagnostic pop
+#endif
     }
 
     void onAudioFrame() {
