@@ -231,6 +231,8 @@ private:
     std::unique_ptr<QThreadPool> intakePool_;
     std::unique_ptr<Thumbnailer> thumbnailer_;
     std::unique_ptr<BatchRun> batch_;
+    // The batch just finished, kept until its last call has returned.
+    std::unique_ptr<BatchRun> retiredBatch_;
 };
 
 } // namespace vrix

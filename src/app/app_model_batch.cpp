@@ -150,9 +150,11 @@ void AppModel::finishBatch() {
     QSet<QUuid> batchIDs;
     for (const BatchJob& job : batch_->jobs)
         batchIDs.insert(job.id);
-    // The run may be the caller: let it return before it goes.
+    // The run may be the caller: it goes at the next turn of the event loop, or with the model
+    // when the loop ends first.
+    retiredBatch_ = std::move(batch_);
     QMetaObject::invokeMethod(
-        this, [run = batch_.release()] { delete run; }, Qt::QueuedConnection);
+        this, [this] { retiredBatch_.reset(); }, Qt::QueuedConnection);
 
     isZaduravong_ = false;
     desktop_.setBadge(std::nullopt);

@@ -18,6 +18,8 @@
 namespace vrix {
 namespace {
 
+int runsAlive = 0; // made and destroyed on the GUI thread only
+
 QString fromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -106,10 +108,16 @@ BatchRun::BatchRun(AppModel& model_, std::vector<BatchJob> jobs_, ConversionSett
       downloadsFolder(std::move(downloadsFolder_)) {
     window = std::max(settings->behavior.maxConcurrent, 1);
     pool.setMaxThreadCount(window);
+    ++runsAlive;
 }
 
 BatchRun::~BatchRun() {
     pool.waitForDone();
+    --runsAlive;
+}
+
+int BatchRun::instances() {
+    return runsAlive;
 }
 
 void BatchRun::start() {

@@ -38,6 +38,11 @@ struct BatchRun {
     BatchRun(AppModel& model, std::vector<BatchJob> jobs, ConversionSettings settings,
              QString downloadsFolder);
     ~BatchRun();
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+
+    // How many runs exist now: each is destroyed, its pool waited for, by the model's end.
+    static int instances();
 
     void start();       // the ordinary flow: a window of jobs at a time
     void startMerged(); // every job into one PDF

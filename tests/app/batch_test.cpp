@@ -1,8 +1,11 @@
+#include "app/batch_run.h"
 #include "app/byte_count.h"
 #include "app_test_support.h"
 #include "localization/lingua.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 #include <unistd.h>
 
 namespace vrix::testing {
@@ -204,6 +207,38 @@ TEST_F(BatchTest, ChangesMadeDuringABatchApplyWhenItEnds) {
             model.lastSummary().value_or(QString()).startsWith(QStringLiteral("2 file zaduravoti")))
             << "the summary still tells what the batch did";
     }
+}
+
+// The run that called the finish is destroyed later; when the quit ends the event loop in the
+// same turn, it goes with the model, its pool waited for.
+TEST_F(BatchTest, AFinishedRunGoesWithTheModelWhenTheLoopEndsAtOnce) {
+    const int before = BatchRun::instances();
+    for (const OutputFormat format : {OutputFormat::jpeg, OutputFormat::pdfMerged}) {
+        SCOPED_TRACE(rawValue(format));
+        AppModel& model = makeModel();
+        add({writeImage(QStringLiteral("%1.png").arg(int(format)))});
+        model.selectFormat(format);
+        QEventLoop loop;
+        QObject::connect(&model, &AppModel::batchFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, [&loop] { loop.exit(1); });
+        model.convert();
+        ASSERT_TRUE(model.isZaduravong());
+        EXPECT_EQ(BatchRun::instances(), before + 1);
+        ASSERT_EQ(loop.exec(), 0) << "the batch did not end";
+        EXPECT_FALSE(model.isZaduravong());
+        current.reset();
+        EXPECT_EQ(BatchRun::instances(), before);
+    }
+}
+
+// With the loop running on, the finished run does not wait for the model's end.
+TEST_F(BatchTest, AFinishedRunGoesAtTheNextTurnOfTheLoop) {
+    const int before = BatchRun::instances();
+    AppModel& model = makeModel();
+    add({writeImage(QStringLiteral("a.png"))});
+    model.selectFormat(OutputFormat::jpeg);
+    convertAndWait();
+    EXPECT_TRUE(waitUntil([&] { return BatchRun::instances() == before; }));
 }
 
 TEST_F(BatchTest, OneAccessPanelPerUnwritableFolder) {
