@@ -70,8 +70,8 @@ public:
 
     // ---- Settings, destination, presets ----
     const ConversionSettings& settings() const { return settings_; }
-    // Every assignment stores the settings and, when the format or the size limit changed,
-    // returns finished items to waiting.
+    // Every assignment stores the settings and, when the format or the size limit changed with
+    // no batch running, returns finished items to waiting.
     void setSettings(const ConversionSettings& settings);
     const std::optional<Destination>& destination() const { return destination_; }
     void setDestination(std::optional<Destination> destination);
@@ -217,7 +217,6 @@ private:
     int completedCount_ = 0;
     int totalCount_ = 0;
     std::optional<QString> lastSummary_;
-    std::optional<Destination> batchDestination_; // the destination the running batch started with
     int pendingCount_ = 0;
     int unavailableCount_ = 0;
     bool showInspector_ = true;

@@ -76,7 +76,6 @@ void AppModel::convert() {
         *this, std::move(jobs), std::move(copy),
         QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     setLastSummary(std::nullopt);
-    batchDestination_ = destination_;
     isZaduravong_ = true;
     completedCount_ = 0;
     totalCount_ = static_cast<int>(batch_->jobs.size());
@@ -212,11 +211,6 @@ void AppModel::finishBatch() {
         parts << countText(over, "1 sopra il peso scelto", " sopra il peso scelto");
     if (interrupted)
         parts << QStringLiteral("interrotto");
-    // Changes that return finished items to waiting are held while a batch runs; made now, so
-    // the list can be converted with what the user chose. The summary still tells this batch.
-    if (settings_.format != settings.format || settings_.image.maxKB != settings.image.maxKB ||
-        destination_ != batchDestination_)
-        resetFinishedItems();
     setLastSummary(parts.join(QStringLiteral(" · ")));
     emit batchChanged();
 

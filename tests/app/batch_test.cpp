@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
+#include <string_view>
 #include <unistd.h>
 
 namespace vrix::testing {
@@ -153,59 +154,73 @@ TEST_F(BatchTest, ListChangesWaitForTheBatchToEnd) {
     ASSERT_TRUE(model.isZaduravong());
     model.remove({model.items()[0].id});
     model.clearList();
-    model.setMaxKB(10); // changes the settings; the items return to waiting only at the end
+    model.removeCompleted();
+    model.resetToWaiting({model.items()[0].id});
     EXPECT_EQ(statuses(), (std::vector{Status::zaduravong, Status::zaduravong}));
     ASSERT_TRUE(waitUntil([&] { return !model.isZaduravong(); }));
-    EXPECT_EQ(statuses(), (std::vector{Status::waiting, Status::waiting}));
-    EXPECT_EQ(model.settings().image.maxKB, 10);
+    EXPECT_EQ(statuses(), (std::vector{Status::done, Status::done}));
 }
 
-// What the user chose during a batch applies once it ends: a change of the format, the size
-// limit or the destination returns the finished items to waiting, so the list can be
-// converted again; other changes, or a change undone before the end, keep the results.
-TEST_F(BatchTest, ChangesMadeDuringABatchApplyWhenItEnds) {
+// A running batch is never disturbed, and what the user changed during it resets nothing
+// afterwards: the rows keep their results and the summary tells the batch. The next change of
+// the format, the size limit or the destination, made with no batch running, resets as always.
+TEST_F(BatchTest, ChangesMadeDuringABatchResetNothingAfterIt) {
     struct Case {
         const char* name;
         std::function<void(AppModel&)> change;
-        bool reset;
     };
     Preset pngPreset;
     pngPreset.id = "prova";
     pngPreset.name = "Prova";
     pngPreset.format = OutputFormat::png;
     const Case cases[] = {
-        {"a preset with another format", [&](AppModel& m) { m.applyPreset(pngPreset); }, true},
-        {"the size limit", [](AppModel& m) { m.setMaxKB(300); }, true},
-        {"a destination", [](AppModel& m) { m.applyDestination(Destination::email); }, true},
+        {"a preset with another format", [&](AppModel& m) { m.applyPreset(pngPreset); }},
+        {"the size limit", [](AppModel& m) { m.setMaxKB(300); }},
+        {"a destination", [](AppModel& m) { m.applyDestination(Destination::email); }},
+        {"the destination taken away",
+         [](AppModel& m) { m.selectFormat(OutputFormat::jpeg); }}, // the batch ran under one
         {"the quality only",
          [](AppModel& m) {
              ConversionSettings settings = m.settings();
              settings.image.quality = 0.3;
              m.setSettings(settings);
-         },
-         false},
+         }},
         {"a format chosen and chosen back",
          [](AppModel& m) {
              m.selectFormat(OutputFormat::png);
              m.selectFormat(OutputFormat::jpeg);
-         },
-         false},
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppModel& model = makeModel();
         add({writeImage(QStringLiteral("%1/a.png").arg(c.name), 300, 200),
              writeImage(QStringLiteral("%1/b.png").arg(c.name), 300, 200)});
-        model.selectFormat(OutputFormat::jpeg);
+        if (std::string_view(c.name) == "the destination taken away")
+            model.applyDestination(Destination::whatsapp);
+        else
+            model.selectFormat(OutputFormat::jpeg);
         model.convert();
         ASSERT_TRUE(model.isZaduravong());
         c.change(model);
         ASSERT_TRUE(waitUntil([&] { return !model.isZaduravong(); }));
-        EXPECT_EQ(statuses(), std::vector<Status>(2, c.reset ? Status::waiting : Status::done));
-        EXPECT_EQ(model.hasPendingItems(), c.reset);
+
+        EXPECT_EQ(statuses(), std::vector<Status>(2, Status::done));
+        for (const FileItem& item : model.items()) {
+            ASSERT_EQ(item.status.outputs.size(), 1);
+            EXPECT_TRUE(QFileInfo::exists(item.status.outputs[0]));
+            EXPECT_GT(item.status.outputSize, 0);
+        }
+        EXPECT_FALSE(model.hasPendingItems());
         EXPECT_TRUE(
             model.lastSummary().value_or(QString()).startsWith(QStringLiteral("2 file zaduravoti")))
-            << "the summary still tells what the batch did";
+            << "the summary tells what the batch did";
+
+        // Now no batch runs: a change of the size limit resets as it always did.
+        model.setMaxKB(model.settings().image.maxKB + 7);
+        EXPECT_EQ(statuses(), std::vector<Status>(2, Status::waiting));
+        EXPECT_TRUE(model.hasPendingItems());
+        EXPECT_FALSE(model.lastSummary());
     }
 }
 

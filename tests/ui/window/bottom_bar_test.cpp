@@ -1,5 +1,5 @@
-// The bottom bar around a batch: the stopping state after "Interrompi", and a list that can be
-// converted again after the settings changed while the batch ran.
+// The bottom bar around a batch: the stopping state after "Interrompi", and a batch whose
+// settings changed while it ran keeping its results until a change made after it.
 #include "localization/lingua.h"
 #include "ui/ui_test_model.h"
 #include "ui/window/bottom_bar.h"
@@ -91,7 +91,7 @@ private slots:
         waitForTheEnd(t, bar);
     }
 
-    void aPresetAppliedDuringABatchLeavesTheListReadyToConvert() {
+    void aPresetAppliedDuringABatchLeavesItsResults() {
         UiTestModel t;
         t.model.selectFormat(OutputFormat::jpeg);
         addPictures(t, 2);
@@ -108,10 +108,19 @@ private slots:
 
         QCOMPARE(t.model.settings().format, OutputFormat::png);
         for (const FileItem& item : t.model.items())
-            QCOMPARE(item.status.kind, FileItemStatus::Kind::waiting);
+            QCOMPARE(item.status.kind, FileItemStatus::Kind::done);
+        QVERIFY(t.model.lastSummary().value_or(QString()).startsWith(
+            QStringLiteral("2 file zaduravoti")));
         QPushButton* convert = button(bar, "Zaduravo");
         QVERIFY(convert != nullptr);
         QVERIFY(shownWithin(convert, &bar));
+        QVERIFY(!convert->isEnabled()); // nothing is waiting
+
+        // With no batch running, a change of the format readies the list for it.
+        t.model.selectFormat(OutputFormat::tiff);
+        refreshOnly(bar);
+        for (const FileItem& item : t.model.items())
+            QCOMPARE(item.status.kind, FileItemStatus::Kind::waiting);
         QVERIFY(convert->isEnabled());
     }
 };
