@@ -35,11 +35,18 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 SANITIZER_FILES = $(CURDIR)/tests/sanitizers
-# ThreadSanitizer runs the tests that exercise code on several threads: output-name
+# ThreadSanitizer runs the test programs that exercise code on several threads: output-name
 # reservations, the translation memo, the batch runner, and every test that starts threads.
 TSAN_TEST_TARGETS = $(shell grep -lE 'std::thread|std::async|QThread|QtConcurrent|PathReservations|Batch' \
 	tests/*/*_test.cpp tests/ui/*/*_test.cpp | sed -E 's|^tests/([a-z/]+)/([a-z_0-9]+)\.cpp$$|\1_\2|; s|/|_|g')
-TSAN_TEST_PATTERN = OutputPaths|PathReservations|Lingua\.|Batch|Concurrent|Threads|SideBySide
+# Every test of those programs, chosen from the same list. ctest names a GoogleTest case
+# Suite.Case, and has the cases only of the programs built (the others stand as one
+# <program>_NOT_BUILT, without a dot); an application or interface program is one test named
+# after it, registered whether built or not, so those are named.
+TSAN_SESSION_TARGETS = $(filter app_% ui_%,$(TSAN_TEST_TARGETS))
+EMPTY :=
+SPACE := $(EMPTY) $(EMPTY)
+TSAN_TEST_PATTERN = \.|^($(subst $(SPACE),|,$(strip $(TSAN_SESSION_TARGETS))))$$
 
 .PHONY: asan tsan fuzz
 
