@@ -1,6 +1,7 @@
 // Screenshot scenes of the options inspector (image, document, PDF and video formats, the video
-// and audio section, a PDF source, a destination), the destination strip, the preset menu, the
-// size-limit section, each tab of the settings window, the legal window and the agreement sheet.
+// and audio section, a PDF source, a destination, a destination with a video listed), the
+// destination strip, the preset menu, the size-limit section, each tab of the settings window, the
+// legal window and the agreement sheet.
 #include "app/app_model.h"
 #include "app/folder_access.h"
 #include "screenshots/screenshot_scenes.h"
@@ -144,6 +145,19 @@ void registerOptionsViewScenes() {
         inspectorScene(
             QStringLiteral("inspector-media-m4a") + suffix, 640,
             [](AppModel& model) { model.selectFormat(OutputFormat::m4a); }, width);
+        // A destination converts the listed video to MP4 with the video options, the start
+        // left from an earlier conversion among them.
+        inspectorScene(
+            QStringLiteral("inspector-destination-video") + suffix, 1000,
+            [](AppModel& model) {
+                addScreenshotFiles(model, samples({QStringLiteral("Foto di Roma.jpg"),
+                                                   QStringLiteral("Vacanze al mare.mp4")}));
+                ConversionSettings settings = model.settings();
+                settings.media.trimStart = 30;
+                model.setSettings(settings);
+                model.applyDestination(Destination::whatsapp);
+            },
+            width);
     }
     inspectorScene(QStringLiteral("inspector-destination"), 900, [](AppModel& model) {
         model.applyDestination(Destination::email);

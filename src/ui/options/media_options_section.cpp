@@ -112,23 +112,28 @@ MediaOptionsSection::MediaOptionsSection(AppModel& model, QWidget* parent)
         change([length](MediaOptions& m) { m.gifSeconds = length; });
     });
 
+    // The trim cuts every video and audio output, a GIF's clip too.
     // The start stays below the end and the end above the start: each field's limit follows the
     // other, so a reversed trim cannot be entered. The start at 0 reads "from the beginning";
     // the end at its lowest (the start itself, never a useful end) reads "to the end" and
     // stores 0.
     trimStart_ = makeSecondsField("Dall'inizio");
-    trimStartRow_ = addRow(QStringLiteral("Inizio"), trimStart_);
+    addRow(QStringLiteral("Inizio"), trimStart_);
     connect(trimStart_, &QDoubleSpinBox::valueChanged, this,
             [this](double start) { change([start](MediaOptions& m) { m.trimStart = start; }); });
 
     trimEnd_ = makeSecondsField("Fino alla fine");
-    trimEndRow_ = addRow(QStringLiteral("Fine"), trimEnd_);
+    addRow(QStringLiteral("Fine"), trimEnd_);
     connect(trimEnd_, &QDoubleSpinBox::valueChanged, this, [this](double shown) {
         const double end = shown <= trimEnd_->minimum() ? 0.0 : shown;
         change([end](MediaOptions& m) { m.trimEnd = end; });
     });
 
     connect(&model_, &AppModel::settingsChanged, this, &MediaOptionsSection::refresh);
+    // Under a destination the rows follow the kinds listed; rows never change kind.
+    connect(&model_, &AppModel::destinationChanged, this, &MediaOptionsSection::refresh);
+    connect(&model_, &AppModel::itemsAppended, this, &MediaOptionsSection::refresh);
+    connect(&model_, &AppModel::itemsReset, this, &MediaOptionsSection::refresh);
     refresh();
 
     // One width for every value, so the rows line up whatever the texts' lengths.
@@ -141,10 +146,41 @@ MediaOptionsSection::MediaOptionsSection(AppModel& model, QWidget* parent)
         value->setMinimumWidth(width);
 }
 
-const char* MediaOptionsSection::headerFor(OutputFormat format) {
+namespace {
+
+void addOutput(MediaOptionsSection::Outputs& outputs, OutputFormat format) {
     if (format == OutputFormat::animatedGIF)
+        outputs.gif = true;
+    else if (category(format) == FormatCategory::audio)
+        outputs.audio = true;
+    else if (isMedia(format))
+        outputs.video = true;
+}
+
+} // namespace
+
+MediaOptionsSection::Outputs MediaOptionsSection::outputsFor(const AppModel& model) {
+    Outputs outputs;
+    const std::optional<Destination>& destination = model.destination();
+    if (!destination) {
+        addOutput(outputs, model.settings().format);
+        return outputs;
+    }
+    // The destination converts each kind to one format; media options apply to media outputs.
+    for (const FileKind kind : model.kindsInList()) {
+        const ItemPlan planned = plan(*destination, kind);
+        if (planned.kind == ItemPlan::Kind::convert)
+            addOutput(outputs, planned.format);
+    }
+    return outputs;
+}
+
+const char* MediaOptionsSection::headerFor(Outputs outputs) {
+    if (outputs.gif)
         return "GIF animata";
-    return category(format) == FormatCategory::audio ? "Audio" : "Video";
+    if (outputs.video && outputs.audio)
+        return "Video e audio";
+    return outputs.audio ? "Audio" : "Video";
 }
 
 void MediaOptionsSection::change(const std::function<void(MediaOptions&)>& edit) {
@@ -154,23 +190,19 @@ void MediaOptionsSection::change(const std::function<void(MediaOptions&)>& edit)
 }
 
 void MediaOptionsSection::refresh() {
-    const ConversionSettings& s = model_.settings();
-    const MediaOptions& m = s.media;
-    const bool video = s.format == OutputFormat::mp4 || s.format == OutputFormat::mov;
-    const bool gif = s.format == OutputFormat::animatedGIF;
+    const MediaOptions& m = model_.settings().media;
+    const Outputs outputs = outputsFor(model_);
 
     if (header()) {
-        header()->setText(Lingua::translate(headerFor(s.format)));
+        header()->setText(Lingua::translate(headerFor(outputs)));
         setAccessibleName(header()->text());
     }
-    codecRow_->setVisible(video);
-    sizeRow_->setVisible(video);
-    removeAudioRow_->setVisible(video);
-    gifWidthRow_->setVisible(gif);
-    gifFPSRow_->setVisible(gif);
-    gifSecondsRow_->setVisible(gif);
-    trimStartRow_->setVisible(!gif);
-    trimEndRow_->setVisible(!gif);
+    codecRow_->setVisible(outputs.video);
+    sizeRow_->setVisible(outputs.video);
+    removeAudioRow_->setVisible(outputs.video);
+    gifWidthRow_->setVisible(outputs.gif);
+    gifFPSRow_->setVisible(outputs.gif);
+    gifSecondsRow_->setVisible(outputs.gif);
 
     {
         const QSignalBlocker blocker(codec_);

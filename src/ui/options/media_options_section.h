@@ -1,8 +1,10 @@
 #pragma once
 // The inspector's section for video and audio outputs, titled after the kind of output: for MP4
 // and MOV the codec, the resolution, the sound and the trim; for an animated GIF its width, frame
-// rate and length; for audio the trim. Each control writes one field of settings.media through
-// the model and follows changes made elsewhere (presets, other windows).
+// rate and length, and the trim that picks the clip; for audio the trim. Under a destination it
+// shows the rows of what the destination makes of the videos and recordings in the list. Each
+// control writes one field of settings.media through the model and follows changes made
+// elsewhere (presets, other windows).
 #include "model/output_format.h"
 #include "ui/widgets/grouped_form.h"
 
@@ -34,12 +36,21 @@ public:
     // The trim reaches a day.
     static constexpr double maxTrimSeconds = 24 * 60 * 60;
 
+    // The video and audio outputs the next batch makes.
+    struct Outputs {
+        bool video = false; // MP4 or MOV
+        bool gif = false;
+        bool audio = false;
+        bool any() const { return video || gif || audio; }
+    };
+    // By the chosen format; under a destination, by what it makes of the kinds in the list.
+    static Outputs outputsFor(const AppModel& model);
+    // The section's title: "GIF animata", "Video", "Audio" or, for both, "Video e audio".
+    static const char* headerFor(Outputs outputs);
+
     explicit MediaOptionsSection(AppModel& model, QWidget* parent = nullptr);
 
-    // The section's title for a media format: "Video", "GIF animata" or "Audio".
-    static const char* headerFor(OutputFormat format);
-
-    // Shows the rows of the chosen format and the model's values.
+    // Shows the rows of the outputs made and the model's values.
     void refresh();
 
 private:
@@ -60,9 +71,7 @@ private:
     QDoubleSpinBox* gifSeconds_;
     QWidget* gifSecondsRow_;
     QDoubleSpinBox* trimStart_;
-    QWidget* trimStartRow_;
     QDoubleSpinBox* trimEnd_;
-    QWidget* trimEndRow_;
 };
 
 } // namespace vrix

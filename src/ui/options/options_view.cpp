@@ -488,7 +488,7 @@ void OptionsView::refresh() {
     pageImage_->setVisible(imageFormat && holds(FileKind::pdf));
     page_->setVisible(pdfFormat);
     textNote_->setVisible(textFormat);
-    media_->setVisible(isMedia(format));
+    media_->setVisible(MediaOptionsSection::outputsFor(model_).any());
 
     qualityRow_->setVisible(supportsQuality(format));
     maxSideRow_->setVisible(s.image.resizeMode == ResizeMode::longestSide);

@@ -1,6 +1,7 @@
-// The inspector's video and audio section: shown for media formats only, with the rows of each
-// kind of output, each control changing exactly its field (and the store), the trim never
-// reversed, and the controls following presets.
+// The inspector's video and audio section: shown for media formats, and under a destination
+// while the list holds videos or recordings it converts, with the rows of each kind of output,
+// each control changing exactly its field (and the store), the trim never reversed, and the
+// controls following presets.
 #include "localization/lingua.h"
 #include "ui/options/media_options_section.h"
 #include "ui/options/options_view.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 
 using namespace vrix;
@@ -63,6 +65,9 @@ class MediaOptionsSectionTest : public QObject {
 private slots:
     void shownForMediaFormatsWithTheirRows_data();
     void shownForMediaFormatsWithTheirRows();
+    void shownUnderADestinationByTheKindsListed_data();
+    void shownUnderADestinationByTheKindsListed();
+    void aStartLeftFromAnotherFormatIsShownWhereItApplies();
     void sitsBetweenTheHeaderAndSaving();
     void controlChangesExactlyItsFieldAndTheStore_data();
     void controlChangesExactlyItsFieldAndTheStore();
@@ -77,7 +82,7 @@ void MediaOptionsSectionTest::shownForMediaFormatsWithTheirRows_data() {
     QTest::addColumn<QString>("header");
     QTest::addColumn<QStringList>("rows");
     const QStringList video{"Codec", "Risoluzione", "Rimuovi l'audio", "Inizio", "Fine"};
-    const QStringList gif{"Larghezza", "Fotogrammi al secondo", "Durata"};
+    const QStringList gif{"Larghezza", "Fotogrammi al secondo", "Durata", "Inizio", "Fine"};
     const QStringList audio{"Inizio", "Fine"};
     for (OutputFormat format : allCases<OutputFormat>()) {
         const QByteArray name(rawValue(format).data(), qsizetype(rawValue(format).size()));
@@ -116,6 +121,93 @@ void MediaOptionsSectionTest::shownForMediaFormatsWithTheirRows() {
         QVERIFY(!found || !shownWithin(found, &inspector));
     }
     QVERIFY(shownWithin(sectionNamed(inspector, "Salvataggio"), &inspector));
+}
+
+void MediaOptionsSectionTest::shownUnderADestinationByTheKindsListed_data() {
+    QTest::addColumn<int>("destination");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("header"); // empty: the section is not shown
+    QTest::addColumn<QStringList>("rows");
+    const QStringList video{"Codec", "Risoluzione", "Rimuovi l'audio", "Inizio", "Fine"};
+    const QStringList audio{"Inizio", "Fine"};
+    const int whatsapp = int(Destination::whatsapp);
+
+    QTest::newRow("empty list") << whatsapp << QStringList{} << QString() << QStringList{};
+    QTest::newRow("photos and a document")
+        << whatsapp << QStringList{"a.jpg", "b.pdf"} << QString() << QStringList{};
+    QTest::newRow("a video") << whatsapp << QStringList{"a.jpg", "clip.mp4"}
+                             << QStringLiteral("Video") << video;
+    QTest::newRow("a recording") << int(Destination::instagram) << QStringList{"nota.m4a"}
+                                 << QStringLiteral("Audio") << audio;
+    QTest::newRow("videos and recordings")
+        << int(Destination::email) << QStringList{"clip.mov", "nota.wav"}
+        << QStringLiteral("Video e audio") << video;
+    // These destinations convert no video or recording: nothing to set for them.
+    for (const Destination none : {Destination::print, Destination::portal, Destination::clean}) {
+        const QByteArray name(rawValue(none).data(), qsizetype(rawValue(none).size()));
+        QTest::newRow(name) << int(none) << QStringList{"clip.mp4", "nota.m4a"} << QString()
+                            << QStringList{};
+    }
+}
+
+void MediaOptionsSectionTest::shownUnderADestinationByTheKindsListed() {
+    QFETCH(int, destination);
+    QFETCH(QStringList, files);
+    QFETCH(QString, header);
+    QFETCH(QStringList, rows);
+    UiTestModel t;
+    OptionsView inspector(t.model);
+    t.model.applyDestination(Destination(destination));
+    // The list is filled with the inspector open: the section follows it.
+    if (!files.isEmpty())
+        t.addFiles(files);
+    MediaOptionsSection* section = mediaSection(inspector);
+    QCOMPARE(shownWithin(section, &inspector), !header.isEmpty());
+    if (!header.isEmpty()) {
+        QCOMPARE(section->header()->text(), Lingua::translate(header));
+        QCOMPARE(shownRows(inspector), rows);
+    }
+    // Emptied, or back to a plain picture format, the list has nothing for it.
+    t.model.clearList();
+    QVERIFY(!shownWithin(section, &inspector));
+    if (!files.isEmpty())
+        t.addFiles(files);
+    QCOMPARE(shownWithin(section, &inspector), !header.isEmpty());
+    findNamed<QToolButton>(&inspector, shownText("Scegli un formato invece"))->click();
+    QVERIFY(!t.model.destination());
+    QVERIFY(!shownWithin(section, &inspector));
+}
+
+// A start stored for one output applies to every video and audio output: each shows it and
+// can change it, the GIF and the destinations too.
+void MediaOptionsSectionTest::aStartLeftFromAnotherFormatIsShownWhereItApplies() {
+    UiTestModel t;
+    OptionsView inspector(t.model);
+    t.model.selectFormat(OutputFormat::mp4);
+    control<QDoubleSpinBox>(inspector, "Inizio")->setValue(30);
+    QCOMPARE(t.model.settings().media.trimStart, 30.0);
+
+    t.model.selectFormat(OutputFormat::animatedGIF);
+    auto* start = control<QDoubleSpinBox>(inspector, "Inizio");
+    QVERIFY(start && shownWithin(start, &inspector));
+    QCOMPARE(start->value(), 30.0);
+    start->setValue(2);
+    QCOMPARE(t.model.settings().media.trimStart, 2.0);
+    QCOMPARE(t.storedSettings()->media.trimStart, 2.0);
+
+    start->setValue(30);
+    t.addFiles({"clip.mp4"});
+    t.model.applyDestination(Destination::whatsapp);
+    start = control<QDoubleSpinBox>(inspector, "Inizio");
+    QVERIFY(shownWithin(start, &inspector));
+    QCOMPARE(start->value(), 30.0);
+    ConversionSettings expected = t.model.settings();
+    expected.media.trimStart = 0;
+    start->setValue(0);
+    QCOMPARE(start->text(), shownText("Dall'inizio"));
+    QVERIFY(t.model.settings() == expected);
+    QVERIFY(t.storedSettings() == expected);
+    QCOMPARE(t.model.destination(), std::optional(Destination::whatsapp));
 }
 
 void MediaOptionsSectionTest::sitsBetweenTheHeaderAndSaving() {
@@ -181,6 +273,9 @@ void MediaOptionsSectionTest::controlChangesExactlyItsFieldAndTheStore_data() {
     QTest::newRow("gif width beyond")
         << gif << "Larghezza" << number(4000)
         << Edit([](auto& m) { m.gifWidth = MediaOptionsSection::maxGifWidth; });
+    QTest::newRow("gif start") << gif << "Inizio" << number(3.5)
+                               << Edit([](auto& m) { m.trimStart = 3.5; });
+    QTest::newRow("gif end") << gif << "Fine" << number(8) << Edit([](auto& m) { m.trimEnd = 8; });
     QTest::newRow("gif length beyond")
         << gif << "Durata" << number(0.2)
         << Edit([](auto& m) { m.gifSeconds = MediaOptionsSection::minGifSeconds; });
