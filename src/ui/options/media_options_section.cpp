@@ -2,6 +2,7 @@
 
 #include "app/app_model.h"
 #include "localization/lingua.h"
+#include "ui/options/shrinking_picker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,8 +20,23 @@ namespace {
 // The trim is shown in tenths of a second: the end's shortest distance from the start.
 constexpr double trimStep = 0.1;
 
+// The width the section's values share, so their rows line up. Each asks for it; unlike a
+// minimum width set on the control, it gives way when the column is narrower than the rows.
+struct SharedWidth {
+    int width = 0;
+};
+
+template <typename Control> class Even : public Control, public SharedWidth {
+public:
+    QSize sizeHint() const override {
+        QSize size = Control::sizeHint();
+        size.setWidth(std::max(size.width(), width));
+        return size;
+    }
+};
+
 QComboBox* makePicker(std::initializer_list<std::pair<int, const char*>> choices) {
-    auto* picker = new QComboBox;
+    auto* picker = new Even<ShrinkingPicker>;
     for (const auto& [value, text] : choices)
         picker->addItem(Lingua::translate(text), value);
     return picker;
@@ -28,7 +44,7 @@ QComboBox* makePicker(std::initializer_list<std::pair<int, const char*>> choices
 
 // Units are symbols, the same in every language.
 QSpinBox* makeWholeField(const char* suffix, int step) {
-    auto* field = new QSpinBox;
+    auto* field = new Even<QSpinBox>;
     field->setSuffix(QString::fromUtf8(suffix));
     field->setSingleStep(step);
     field->setAlignment(Qt::AlignRight);
@@ -36,7 +52,7 @@ QSpinBox* makeWholeField(const char* suffix, int step) {
 }
 
 QDoubleSpinBox* makeSecondsField(const char* wholeValueText) {
-    auto* field = new QDoubleSpinBox;
+    auto* field = new Even<QDoubleSpinBox>;
     field->setDecimals(1);
     field->setSingleStep(1.0);
     field->setSuffix(QStringLiteral(" s"));
@@ -142,8 +158,10 @@ MediaOptionsSection::MediaOptionsSection(AppModel& model, QWidget* parent)
     int width = 0;
     for (QWidget* value : values)
         width = std::max(width, value->sizeHint().width());
-    for (QWidget* value : values)
-        value->setMinimumWidth(width);
+    for (QWidget* value : values) {
+        dynamic_cast<SharedWidth&>(*value).width = width;
+        value->updateGeometry();
+    }
 }
 
 namespace {

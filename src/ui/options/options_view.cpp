@@ -4,6 +4,7 @@
 #include "localization/lingua.h"
 #include "ui/options/media_options_section.h"
 #include "ui/options/preset_menu.h"
+#include "ui/options/shrinking_picker.h"
 #include "ui/options/size_limit_section.h"
 #include "ui/widgets/grouped_form.h"
 #include "ui/widgets/middle_elided_label.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,9 +26,11 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -42,7 +46,7 @@ struct Choice {
 };
 
 QComboBox* makePicker(std::initializer_list<Choice> choices) {
-    auto* picker = new QComboBox;
+    auto* picker = new ShrinkingPicker;
     for (const Choice& choice : choices)
         picker->addItem(Lingua::translate(choice.text), choice.value);
     return picker;
@@ -147,15 +151,20 @@ QLineEdit* makeTextField(const char* placeholder) {
 OptionsView::OptionsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll_);
 
     auto* form = new GroupedForm;
     form_ = form;
-    scroll->setWidget(form);
+    // The form takes the viewport's width, never more: rows that need more shorten their
+    // pickers instead of running under the scroll bar (a larger desktop font, a wider bar).
+    form->setMinimumWidth(1);
+    formRightMargin_ = form->layout()->contentsMargins().right();
+    scroll_->setWidget(form);
+    keepClearOfScrollBar();
 
     buildHeader();
     weight_ = new SizeLimitSection(model_);
@@ -168,6 +177,12 @@ OptionsView::OptionsView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     buildSavingSection();
     buildEndSection();
     form->finish();
+    // A row may be given less than it asks for: its title wraps first, then its picker
+    // shortens. (A layout sizes a row's wrapped title for at least the row's minimum width, so
+    // that minimum stays below any width the row gets.)
+    for (FormBox* box : form->findChildren<FormBox*>())
+        for (QWidget* row : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            row->setMinimumWidth(1);
     WheelGuard::install(this);
 
     connect(&model_, &AppModel::settingsChanged, this, &OptionsView::refresh);
@@ -176,6 +191,25 @@ OptionsView::OptionsView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(&model_, &AppModel::itemsAppended, this, &OptionsView::refresh);
     connect(&model_, &AppModel::itemsReset, this, &OptionsView::refresh);
     refresh();
+}
+
+void OptionsView::keepClearOfScrollBar() {
+    // A bar beside the content narrows the viewport; one drawn over it (the transient bars of
+    // some styles) takes the form's right edge, so the form keeps its margin beyond the bar.
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    const QStyle* style = bar->style();
+    int right = formRightMargin_;
+    if (style->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
+        right += style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    QMargins margins = form_->layout()->contentsMargins();
+    margins.setRight(right);
+    form_->layout()->setContentsMargins(margins);
+}
+
+void OptionsView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::StyleChange)
+        keepClearOfScrollBar();
+    QWidget::changeEvent(event);
 }
 
 void OptionsView::change(const std::function<void(ConversionSettings&)>& edit) {

@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QToolButton;
@@ -37,7 +38,11 @@ public:
     // Shows the model's format, destination and settings.
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void keepClearOfScrollBar();
     void buildHeader();
     void buildImageSection();
     void buildPageImageSection();
@@ -50,7 +55,9 @@ private:
     void refreshControls();
 
     AppModel& model_;
+    QScrollArea* scroll_ = nullptr;
     QWidget* form_ = nullptr;
+    int formRightMargin_ = 0;
 
     // Header
     QWidget* formatRow_ = nullptr;

@@ -3,18 +3,26 @@
 // changes made elsewhere.
 #include "localization/lingua.h"
 #include "ui/options/options_view.h"
+#include "ui/options/shrinking_picker.h"
 #include "ui/options/size_limit_section.h"
 #include "ui/ui_test_model.h"
+#include "ui/widgets/grouped_form.h"
 #include "ui/widgets/user_text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -50,6 +58,29 @@ bool labelShown(QWidget* root, const QString& text) {
     return false;
 }
 
+// Fusion with a vertical scroll bar as wide as asked, drawn beside the content or over it (the
+// transient bars some desktops draw).
+class ScrollBarStyle : public QProxyStyle {
+public:
+    ScrollBarStyle(int extent, bool overlay)
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), extent_(extent),
+          overlay_(overlay) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        return metric == PM_ScrollBarExtent ? extent_
+                                            : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        return hint == SH_ScrollBar_Transient ? int(overlay_)
+                                              : QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+private:
+    int extent_;
+    bool overlay_;
+};
+
 const char* const allSections[] = {"Peso",  "Immagine",    "Da PDF a immagine", "Pagina",
                                    "Video", "Salvataggio", "Al termine"};
 
@@ -72,6 +103,8 @@ private slots:
     void customFolderRow();
     void modelChangeDoesNotWriteBack();
     void everyControlHasAnAccessibleName();
+    void groupsStayClearOfTheScrollBar_data();
+    void groupsStayClearOfTheScrollBar();
 };
 
 void OptionsViewTest::sectionsFollowFormatAndList_data() {
@@ -419,6 +452,74 @@ void OptionsViewTest::everyControlHasAnAccessibleName() {
     t.model.applyDestination(Destination::email);
     OptionsView inspector(t.model);
     QCOMPARE(unnamedControls(&inspector), QStringList());
+}
+
+void OptionsViewTest::groupsStayClearOfTheScrollBar_data() {
+    QTest::addColumn<int>("barWidth");
+    QTest::addColumn<bool>("overlay");
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("a bar beside the form") << 14 << false << 9;
+    QTest::newRow("a wide bar") << 30 << false << 9;
+    QTest::newRow("larger text") << 14 << false << 11;
+    QTest::newRow("a bar over the form") << 20 << true << 9;
+    QTest::newRow("a bar over the form, larger text") << 20 << true << 11;
+}
+
+// At the column's narrowest, with a scroll bar of any width, beside the form or over it, and
+// with a desktop font larger than Fusion's, no group reaches under the bar, no picker reaches
+// past its group and every wrapped title shows all its lines.
+void OptionsViewTest::groupsStayClearOfTheScrollBar() {
+    QFETCH(int, barWidth);
+    QFETCH(bool, overlay);
+    QFETCH(int, pointSize);
+    const QFont font = QApplication::font();
+    const auto restore = qScopeGuard([font] {
+        QApplication::setFont(font);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    });
+    QApplication::setStyle(new ScrollBarStyle(barWidth, overlay));
+    QFont larger = font;
+    larger.setPointSize(pointSize);
+    QApplication::setFont(larger);
+
+    UiTestModel t;
+    ConversionSettings s = t.model.settings();
+    s.format = OutputFormat::jpeg;
+    s.image.grayscale = true;
+    s.image.metadata = MetadataMode::removeLocation;
+    s.output.destination = DestinationMode::custom;
+    s.output.customFolderPath = "/home/anna/Documenti/Consegne del mese di novembre";
+    t.model.setSettings(s);
+    t.model.setMaxKB(3072);
+    OptionsView inspector(t.model);
+    inspector.resize(290, 500);
+    inspector.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+
+    QScrollBar* bar = inspector.findChild<QScrollArea*>()->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    const int barLeft = bar->mapTo(&inspector, QPoint(0, 0)).x();
+    QCOMPARE(barLeft, inspector.width() - barWidth);
+    const auto right = [&](QWidget* w) { return w->mapTo(&inspector, QPoint(w->width(), 0)).x(); };
+    int groups = 0;
+    for (FormBox* box : inspector.findChildren<FormBox*>()) {
+        if (!shownWithin(box, &inspector))
+            continue;
+        ++groups;
+        QVERIFY2(right(box) <= barLeft, qPrintable(QStringLiteral("a group ends at %1, the bar "
+                                                                  "begins at %2")
+                                                       .arg(right(box))
+                                                       .arg(barLeft)));
+        for (ShrinkingPicker* picker : box->findChildren<ShrinkingPicker*>())
+            if (shownWithin(picker, box))
+                QVERIFY2(right(picker) <= right(box), qPrintable(picker->accessibleName()));
+        // A title that wraps gets the height of all its lines.
+        for (QLabel* title : box->findChildren<QLabel*>())
+            if (title->wordWrap() && shownWithin(title, box))
+                QVERIFY2(title->height() >= title->heightForWidth(title->width()),
+                         qPrintable(title->text()));
+    }
+    QVERIFY(groups >= 6);
 }
 
 QTEST_MAIN(OptionsViewTest)
