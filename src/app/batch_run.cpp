@@ -2,6 +2,7 @@
 
 #include "app/access_message.h"
 #include "app/app_model.h"
+#include "app/cross_thread.h"
 #include "app/folder_access.h"
 #include "app/import_folder.h"
 #include "engine/clean_copy.h"
@@ -131,11 +132,9 @@ void BatchRun::scheduleMore() {
         const BatchJob& job = jobs[next++];
         model.setStatus(FileItemStatus::zaduravong(), job.id);
         ++inFlight;
-        pool.start([this, job, settings = settings, downloads = downloadsFolder] {
+        startIn(pool, [this, job, settings = settings, downloads = downloadsFolder] {
             JobOutcome outcome = runJob(job, *settings, downloads);
-            QMetaObject::invokeMethod(
-                &model, [this, outcome = std::move(outcome)] { jobEnded(outcome); },
-                Qt::QueuedConnection);
+            callOn(&model, [this, outcome = std::move(outcome)] { jobEnded(outcome); });
         });
     }
 }
@@ -161,7 +160,7 @@ void BatchRun::startMerged() {
     for (const BatchJob& job : jobs)
         files.push_back({std::filesystem::path(job.path.toStdString()), job.kind});
     inFlight = 1;
-    pool.start([this, files = std::move(files), settings = settings] {
+    startIn(pool, [this, files = std::move(files), settings = settings] {
         FileItemStatus outcome = FileItemStatus::waiting();
         try {
             outcome = FileItemStatus::merged(
@@ -175,17 +174,14 @@ void BatchRun::startMerged() {
         } catch (const std::exception& error) {
             outcome = FileItemStatus::failed(QString::fromLocal8Bit(error.what()));
         }
-        QMetaObject::invokeMethod(
-            &model,
-            [this, outcome] {
-                inFlight = 0;
-                model.completedCount_ = model.totalCount_;
-                for (const BatchJob& job : jobs)
-                    model.setStatus(outcome, job.id);
-                emit model.batchChanged();
-                model.finishBatch();
-            },
-            Qt::QueuedConnection);
+        callOn(&model, [this, outcome] {
+            inFlight = 0;
+            model.completedCount_ = model.totalCount_;
+            for (const BatchJob& job : jobs)
+                model.setStatus(outcome, job.id);
+            emit model.batchChanged();
+            model.finishBatch();
+        });
     });
 }
 
