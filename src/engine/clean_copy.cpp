@@ -10,8 +10,10 @@
 #include "platform/pdf/pdf_rewrite.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <exiv2/exiv2.hpp>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -76,63 +78,64 @@ fs::path comparable(const fs::path& location) {
     return (error ? location : absolute).lexically_normal();
 }
 
-// Creates the first free name of the pattern exclusively and returns it: the file (or, for a
-// package, the folder) now exists empty and belongs to this copy. A name that cannot be created
-// for any reason but being taken throws the system's error.
-fs::path claimName(const fs::path& source, const fs::path& folder, bool asFolder) {
+// A rename that never replaces what is at the target: false (errno EEXIST) when something is
+// there. Where the file system cannot rename without replacing, the check and the rename are
+// made under one lock, which keeps this program's own copies apart.
+bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return false;
+    }
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    struct stat present {};
+    if (::lstat(to.c_str(), &present) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Gives the finished copy the first free name of the pattern. The name is taken by the rename
+// itself, so concurrent copies never share one, and nothing shows under it before the copy is
+// whole. A name that cannot be taken for any reason but being taken throws the system's error.
+fs::path publish(const fs::path& staged, const fs::path& source, const fs::path& folder) {
     const std::string stem = source.stem().string();
     const std::string extension = source.extension().string(); // with its dot, or empty
     const fs::path sourcePath = comparable(source);
     for (long long n = 1;; ++n) {
         const fs::path candidate = n == 1 ? folder / source.filename()
                                           : folder / (stem + " " + std::to_string(n) + extension);
-        std::error_code ec;
-        if (comparable(candidate) == sourcePath || fs::exists(candidate, ec)) {
+        if (comparable(candidate) == sourcePath) {
             continue;
         }
-        if (asFolder) {
-            if (::mkdir(candidate.c_str(), 0755) == 0) {
-                return candidate;
-            }
-        } else {
-            const int descriptor =
-                ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (descriptor >= 0) {
-                ::close(descriptor);
-                return candidate;
-            }
+        if (renameWithoutReplacing(staged, candidate)) {
+            return candidate;
         }
-        if (errno != EEXIST) {
+        if (errno != EEXIST && errno != ENOTEMPTY) {
             throw std::system_error(errno, std::generic_category(),
                                     "cannot create " + candidate.string());
         }
     }
 }
 
-// Copies a package folder, its links as links, into a hidden folder beside the output and
-// renames that over the claimed empty folder, so the copy appears whole.
-void copyFolderWhole(const fs::path& source, const fs::path& output) {
-    const fs::path temporary = siblingTemporaryPath(output, ".copy.tmp");
-    try {
-        fs::copy(source, temporary, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        fs::rename(temporary, output);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove_all(temporary, ignored);
-        throw;
-    }
-}
-
-// Copies the bytes beside the output and renames them over it, so the copy appears whole.
-void copyWhole(const fs::path& source, const fs::path& output) {
-    const fs::path temporary = siblingTemporaryPath(output, ".copy.tmp");
-    try {
-        fs::copy_file(source, temporary, fs::copy_options::overwrite_existing);
-        fs::rename(temporary, output);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
+// A hidden file beside the copy's name, created empty and exclusively, for the copy to be made
+// in. Throws the system's error when it cannot be created.
+fs::path createStagingFile(const fs::path& near) {
+    for (int attempt = 0;; ++attempt) {
+        const fs::path staging = siblingTemporaryPath(near, ".clean.tmp");
+        const int descriptor =
+            ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            return staging;
+        }
+        if (errno != EEXIST || attempt == 15) {
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot create " + staging.string());
+        }
     }
 }
 
@@ -216,9 +219,12 @@ fs::path cleanCopy(const fs::path& given, const fs::path& folder) {
     // Anything else is copied as it is: a package folder (an .rtfd) whole.
     std::error_code error;
     const bool wholeFolder = action == Action::copy && fs::is_directory(source, error);
-    fs::path output;
+    // The copy is made under a hidden name and shown under its own only once whole: a copy cut
+    // short (the program ending while a library call hangs) leaves at most the hidden one.
+    fs::path staged;
     try {
-        output = claimName(source, folder, wholeFolder);
+        staged = wholeFolder ? siblingTemporaryPath(folder / source.filename(), ".clean.tmp")
+                             : createStagingFile(folder / source.filename());
     } catch (const std::system_error&) {
         // An image re-encode reports an output it cannot write as cannotWrite, like every
         // image conversion; the PDF and the plain copy pass the system's error on.
@@ -230,30 +236,33 @@ fs::path cleanCopy(const fs::path& given, const fs::path& folder) {
     try {
         switch (action) {
         case Action::cleanPDF:
-            cleanPDF(source, output);
+            cleanPDF(source, staged);
             break;
         case Action::reencode:
-            zaduravOmage(source, output, sameImageFormat(source), cleanImageOptions());
+            zaduravOmage(source, staged, sameImageFormat(source), cleanImageOptions());
             break;
         case Action::copy:
             if (wholeFolder) {
-                copyFolderWhole(source, output);
+                fs::copy(source, staged,
+                         fs::copy_options::recursive | fs::copy_options::copy_symlinks);
             } else {
-                copyWhole(source, output);
+                fs::copy_file(source, staged, fs::copy_options::overwrite_existing);
             }
             break;
         }
-    } catch (...) {
-        // The claimed name was created empty by this copy; it must not stay behind.
-        std::error_code ignored;
-        if (wholeFolder) {
-            fs::remove(output, ignored); // only ever removes the empty claimed folder
-        } else if (fs::exists(output, ignored) && fs::file_size(output, ignored) == 0) {
-            fs::remove(output, ignored);
+        try {
+            return publish(staged, source, folder);
+        } catch (const std::system_error&) {
+            if (action == Action::reencode) {
+                throw ConversionError::cannotWrite();
+            }
+            throw;
         }
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(staged, ignored); // only ever this copy's hidden file or folder
         throw;
     }
-    return output;
 }
 
 } // namespace vrix

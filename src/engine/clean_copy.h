@@ -12,8 +12,9 @@ namespace vrix {
 
 // Writes the clean copy of source into folder (created when missing) and returns its location:
 // the source's own file name, or "<name> 2.<ext>", "<name> 3.<ext>", ... when taken. A source
-// named with a trailing "/" is named and placed like the same path without it. The name is
-// claimed by creating the file exclusively, so concurrent copies never share a name. Throws
+// named with a trailing "/" is named and placed like the same path without it. The copy is made
+// under a hidden name beside its own and takes the free name by a rename that never replaces,
+// so concurrent copies never share a name and a copy cut short never shows under it. Throws
 // ConversionError for unreadable or protected PDFs and failed re-encodes, and the system's
 // error (std::filesystem::filesystem_error, std::system_error) when the folder cannot be made or
 // a plain copy fails.

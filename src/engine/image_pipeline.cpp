@@ -6,10 +6,7 @@
 #include "platform/lifetime/stop_signal.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vrix {
 
@@ -39,30 +36,6 @@ long long targetSize(long long longest, const ImageOptions& options) {
     }
     }
     return longest;
-}
-
-// Writes the bytes at the reserved location; whatever a failed write left there is removed.
-void writeInPlace(const fs::path& output, const std::string& bytes) {
-    const int descriptor = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        throw ConversionError::cannotWrite();
-    std::string_view rest = bytes;
-    bool ok = true;
-    while (ok && !rest.empty()) {
-        const ssize_t written = ::write(descriptor, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            ok = false;
-        else
-            rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    ok = (::close(descriptor) == 0) && ok;
-    if (!ok) {
-        std::error_code ignored;
-        fs::remove(output, ignored);
-        throw ConversionError::cannotWrite();
-    }
 }
 
 } // namespace
@@ -264,7 +237,7 @@ void zaduravOmage(const fs::path& source, const fs::path& output, OutputFormat f
             // already there (the overwrite policy) is left as it was.
             throw ConversionError::cannotWrite();
         }
-        writeInPlace(output, bytes);
+        writeFileAtomically(output, bytes);
         return;
     }
 

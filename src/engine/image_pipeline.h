@@ -56,9 +56,9 @@ std::string encodeImage(const Image& image, OutputFormat format, const ImageOpti
                         const ImageProperties* properties, long long byteBudget,
                         EncodeStats* stats = nullptr);
 
-// The image-to-image conversion into an output location already reserved. Without a size limit
-// the output is written in place and removed when the write fails; with one it is written
-// atomically. Throws ConversionError.
+// The image-to-image conversion into an output location already reserved. The output is
+// encoded in memory and written atomically: the location holds the whole image or what was
+// there before, never part of one. Throws ConversionError.
 void zaduravOmage(const std::filesystem::path& source, const std::filesystem::path& output,
                   OutputFormat format, const ImageOptions& options);
 
