@@ -6,6 +6,7 @@
 #include "engine/output_paths.h"
 #include "engine/pdf_to_images.h"
 #include "model/file_kind.h"
+#include "platform/files/regular_file.h"
 #include "platform/image/image_source.h"
 #include "platform/pdf/pdf_rewrite.h"
 
@@ -203,6 +204,10 @@ bool imageNeedsCleaning(const fs::path& source) {
 fs::path cleanCopy(const fs::path& given, const fs::path& folder) {
     // A package typed as "Lettera.rtfd/" is the folder "Lettera.rtfd": named and placed alike.
     const fs::path source = withoutTrailingSeparators(given);
+    // A pipe, a device or a socket: reading it could wait for ever. Refused before it is opened.
+    if (isSpecialFile(source)) {
+        throw ConversionError::cannotRead();
+    }
     fs::create_directories(folder);
     enum class Action { cleanPDF, reencode, copy };
     Action action = Action::copy;

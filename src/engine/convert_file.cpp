@@ -9,6 +9,7 @@
 #include "engine/pdf_pages.h"
 #include "engine/pdf_to_images.h"
 #include "engine/searchable_pdf.h"
+#include "platform/files/regular_file.h"
 #include "platform/lifetime/stop_signal.h"
 
 #include <limits>
@@ -92,6 +93,10 @@ std::vector<fs::path> convertFile(const fs::path& given, FileKind kind, OutputFo
     throwIfStopped();
     if (auto reason = unavailableReason(format, source, settings.image.sizeLimitActive(), kind))
         throw ConversionError::incompatible(std::move(*reason));
+    // A pipe, a device or a socket named like a photo: every reader below would wait on it
+    // for ever. Refused by its type, before anything opens it.
+    if (isSpecialFile(source))
+        throw ConversionError::cannotRead();
 
     switch (kind) {
     case FileKind::image:

@@ -12,7 +12,8 @@ namespace vrix {
 // Converts `source` (of the kind detected when it was added) to `format` under a copy of
 // the settings, and returns the written locations: one, or one per page for PDF pages to
 // images. Synchronous and thread-safe: callers run it off the GUI thread, several at once.
-// Throws ConversionError.
+// Throws ConversionError: cannotRead for a source that is no regular file or folder (a pipe, a
+// device, a socket), which is never opened.
 std::vector<std::filesystem::path> convertFile(const std::filesystem::path& source, FileKind kind,
                                                OutputFormat format,
                                                const ConversionSettings& settings);

@@ -12,37 +12,23 @@
 #include "platform/documents/rtf_reader.h"
 #include "platform/documents/text_encoding.h"
 #include "platform/documents/webarchive_reader.h"
+#include "platform/files/regular_file.h"
 
-#include <fstream>
 #include <new>
+#include <optional>
 
 namespace vrix {
 
 namespace {
 
-// Refuses what is no regular file before reading it whole.
+// Reads a regular file whole; anything else (a pipe, a device) is refused without waiting on
+// it.
 std::string readFileBytes(const std::filesystem::path& location) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(location, error)) {
+    std::optional<std::string> bytes = readRegularFile(location);
+    if (!bytes) {
         throw ConversionError::cannotRead();
     }
-    std::ifstream file(location, std::ios::binary);
-    if (!file) {
-        throw ConversionError::cannotRead();
-    }
-    std::string bytes;
-    const auto size = std::filesystem::file_size(location, error);
-    if (!error) {
-        bytes.reserve(static_cast<size_t>(size));
-    }
-    char buffer[64 * 1024];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        bytes.append(buffer, static_cast<size_t>(file.gcount()));
-    }
-    if (file.bad()) {
-        throw ConversionError::cannotRead();
-    }
-    return bytes;
+    return std::move(*bytes);
 }
 
 AttributedString readRich(const std::filesystem::path& location, const std::string& extension) {

@@ -6,6 +6,7 @@
 #include "engine/output_paths.h"
 #include "engine/pdf_pages.h"
 #include "engine/scratch_folder.h"
+#include "platform/files/regular_file.h"
 #include "platform/lifetime/stop_signal.h"
 #include "platform/pdfmerge/pdf_merger.h"
 
@@ -69,6 +70,11 @@ void addMadePages(PdfMerger& merger, const ScratchFolder& scratch, std::size_t i
 fs::path mergeIntoPDF(const std::vector<MergeSource>& files, const ConversionSettings& settings) {
     if (files.empty())
         throw ConversionError::nothingToMerge();
+    // A pipe, a device or a socket would hold the merge for ever: refused before any source is
+    // opened, as an unreadable PDF ends the merge.
+    for (const MergeSource& file : files)
+        if (isSpecialFile(file.location))
+            throw ConversionError::cannotRead();
 
     const ScratchFolder scratch;
     PdfMerger merger;

@@ -18,8 +18,8 @@ struct MergeSource {
 // result is named after OutputOptions::mergedName ("Documento unito" when blank), in the
 // output folder of the first source (or the custom folder), reserved like every output.
 // Returns the written location; throws ConversionError (nothingToMerge when no page came out,
-// locked or cannotRead for a PDF that cannot be opened, the folder and naming errors,
-// cannotWrite).
+// locked or cannotRead for a PDF that cannot be opened, cannotRead for a source that is a pipe,
+// a device or a socket, the folder and naming errors, cannotWrite).
 std::filesystem::path mergeIntoPDF(const std::vector<MergeSource>& files,
                                    const ConversionSettings& settings);
 

@@ -2,12 +2,12 @@
 
 #include "engine/conversion_error.h"
 #include "engine/image_pipeline.h"
+#include "platform/files/regular_file.h"
 #include "platform/lifetime/stop_signal.h"
 #include "platform/pdfwrite/pdf_writer.h"
 #include "platform/text/text_frame_setter.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <vector>
@@ -85,19 +85,14 @@ std::optional<std::string> unchangedJpeg(const std::filesystem::path& source,
     constexpr std::uintmax_t largestSource = 256u * 1024 * 1024;
     if (options.grayscale || loaded.properties.orientation > 1)
         return std::nullopt;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(source, ec);
-    if (ec || size < 4 || size > largestSource)
+    const std::optional<std::string> bytes = readRegularFile(source, largestSource);
+    if (!bytes || bytes->size() < 4)
         return std::nullopt;
-    std::ifstream in(source, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-        return std::nullopt;
-    const std::optional<JpegInfo> info = readJpegInfo(bytes);
+    const std::optional<JpegInfo> info = readJpegInfo(*bytes);
     if (!info || !info->widelyReadable() || info->width != loaded.image.width() ||
         info->height != loaded.image.height())
         return std::nullopt;
-    return jpegWithoutMetadata(bytes);
+    return jpegWithoutMetadata(*bytes);
 }
 
 } // namespace

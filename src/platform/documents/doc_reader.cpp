@@ -4,6 +4,7 @@
 #include "platform/documents/document_error.h"
 #include "platform/documents/styled_text_builder.h"
 #include "platform/documents/styled_text_wire.h"
+#include "platform/files/regular_file.h"
 #include "platform/text/utf8.h"
 
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -197,11 +197,15 @@ int elementHandler(wvParseStruct* ps, wvTag tag, void* props, int) {
     return 0;
 }
 
+// Only a regular file can be one: a pipe or a device is refused without waiting on it.
 bool looksLikeCompoundFile(const std::filesystem::path& location) {
-    std::ifstream file(location, std::ios::binary);
+    const int file = openRegularFile(location);
+    if (file < 0)
+        return false;
     char magic[8] = {};
-    file.read(magic, sizeof magic);
-    return file && std::memcmp(magic, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
+    const ssize_t got = ::pread(file, magic, sizeof magic, 0);
+    ::close(file);
+    return got == sizeof magic && std::memcmp(magic, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
 }
 
 // The parse itself, in the child process.
