@@ -1,8 +1,10 @@
 #include "app/folder_walk.h"
 
+#include "platform/files/regular_file.h"
 #include "platform/lifetime/stop_signal.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <filesystem>
@@ -46,7 +48,9 @@ void walk(const QString& folder, int depth, const QMimeDatabase& types,
             continue;
         }
         const QString path = entry.filePath();
-        if (fileKind(std::filesystem::path(path.toStdString())) == FileKind::unsupported)
+        const std::filesystem::path location(QFile::encodeName(path).toStdString());
+        // A pipe, a device or a socket is nothing a folder is added for, whatever its name.
+        if (fileKind(location) == FileKind::unsupported || isSpecialFile(location))
             continue;
         found.push_back(describe(entry, path, types));
     }

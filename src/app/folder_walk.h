@@ -19,9 +19,10 @@ struct FoundFile {
 };
 
 // Files given directly (and packages, folders shown as one file) are taken whatever their
-// kind; plain folders are walked for the files that can be converted, skipping hidden entries
-// and package contents and never following a link to a folder, so a link loop ends. Throws
-// WorkStopped between two entries once the program quits.
+// kind, a pipe, a device or a socket too (size 0, never opened: its conversion fails as
+// unreadable); plain folders are walked for the regular files that can be converted, skipping
+// hidden entries, special files and package contents and never following a link to a folder,
+// so a link loop ends. Throws WorkStopped between two entries once the program quits.
 std::vector<FoundFile> gatherFiles(const QStringList& locations);
 
 QString standardizedPath(const QString& path);

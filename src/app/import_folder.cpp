@@ -1,5 +1,6 @@
 #include "app/import_folder.h"
 
+#include "platform/files/regular_file.h"
 #include "platform/lifetime/stop_signal.h"
 
 #include <QDir>
@@ -125,9 +126,15 @@ QString preferredExtension(const QString& mimeType) {
 // is stopped is removed with the item folder made for it: nothing partial stays.
 void copyInPieces(const QString& source, const QString& target) {
     constexpr qint64 piece = qint64(1) << 20;
-    QFile in(source);
+    // Opened without waiting: a pipe or a device among the picked files is refused, not read.
+    const int descriptor = openRegularFile(QFile::encodeName(source).toStdString());
+    QFile in;
     QFile out(target);
-    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    bool ok = descriptor >= 0 &&
+              in.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) &&
+              out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (descriptor >= 0 && !in.isOpen())
+        ::close(descriptor);
     bool stopped = false;
     QByteArray buffer(piece, Qt::Uninitialized);
     while (ok) {

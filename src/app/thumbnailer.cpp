@@ -1,6 +1,8 @@
 #include "app/thumbnailer.h"
 
 #include "app/thumbnail_pictures.h"
+#include "platform/files/regular_file.h"
+#include "platform/lifetime/stop_signal.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -79,10 +81,11 @@ void Thumbnailer::request(const QUuid& id, const QString& path, FileKind kind) {
     }
     const int side = pixelSide(screenScale());
     pool_->start([this, id, path, kind, side] {
-        if (!isWanted(id))
+        // Like conversions, thumbnails hear the quit between files.
+        if (stopRequested() || !isWanted(id))
             return;
         const QImage image = make(path, kind, side);
-        if (image.isNull()) {
+        if (image.isNull() || stopRequested()) {
             QMutexLocker guard(&lock_);
             wanted_.remove(id);
             return;
@@ -130,6 +133,9 @@ bool Thumbnailer::isWanted(const QUuid& id) const {
 
 QImage Thumbnailer::make(const QString& path, FileKind kind, int side) {
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    // A pipe, a device or a socket named like a photo would hold the decoder for ever.
+    if (isSpecialFile(file))
+        return {};
     try {
         switch (kind) {
         case FileKind::image:

@@ -2,11 +2,13 @@
 // List thumbnails made off the GUI thread on a small pool of their own.
 //
 // Images are decoded at a reduced size, upright; PDFs give their first page and videos a frame;
-// other kinds get none and keep their type icon. Every thumbnail is kept at the size rows draw
-// it, in the screen's pixels: the longer side at most 40 points times the screen's scale, which
-// holds a tenth of the memory of a fixed 128 pixels on an ordinary screen. Requests are served
-// in order; a request whose item was forgotten before its turn is dropped without work, and a
-// result that arrives for a forgotten item is never delivered.
+// other kinds, and pipes, devices and sockets of any kind (never opened), get none and keep
+// their type icon. Every thumbnail is kept at the size rows draw it, in the screen's pixels:
+// the longer side at most 40 points times the screen's scale, which holds a tenth of the
+// memory of a fixed 128 pixels on an ordinary screen. Requests are served in order; a request
+// whose item was forgotten before its turn is dropped without work, and a result that arrives
+// for a forgotten item is never delivered. Once the program quits, no further file is read and
+// nothing made after the quit is delivered.
 #include "model/file_kind.h"
 
 #include <QImage>

@@ -1,7 +1,9 @@
 #include "app/thumbnailer.h"
 #include "app_test_support.h"
 #include "engine/media_fixtures.h"
+#include "platform/lifetime/stop_signal.h"
 #include "support/pdf_fixtures.h"
+#include "support/pipe_watchdog.h"
 
 #include <QFile>
 #include <QImage>
@@ -139,6 +141,53 @@ TEST_F(ThumbnailerTest, BrokenHugeOrMissingFilesGiveNoThumbnail) {
     thumbnailer.waitForDone();
     QCoreApplication::processEvents();
     EXPECT_TRUE(delivered.empty()) << "a file without a thumbnail keeps its icon";
+}
+
+// A pipe named like a picture would hold a decoder for ever: it is refused by its type, and
+// the pictures beside it still get theirs.
+TEST_F(ThumbnailerTest, PipesAndDevicesGetNoThumbnailAndAreNeverOpened) {
+    std::vector<std::filesystem::path> pipes;
+    for (const char* name : {"tubo.jpg", "tubo.pdf", "tubo.mp4"}) {
+        pipes.emplace_back(path(name).toStdString());
+        ASSERT_TRUE(testing::makePipe(pipes.back())) << name;
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("dispositivo.png")));
+    const std::pair<const char*, FileKind> cases[] = {{"tubo.jpg", FileKind::image},
+                                                      {"tubo.pdf", FileKind::pdf},
+                                                      {"tubo.mp4", FileKind::video},
+                                                      {"dispositivo.png", FileKind::image}};
+    for (const auto& [name, kind] : cases) {
+        QImage made;
+        EXPECT_TRUE(testing::endsWithoutWaitingOn(
+            pipes, [&] { made = Thumbnailer::make(path(name), kind, 80); }))
+            << name << " waited on the pipe";
+        EXPECT_TRUE(made.isNull()) << name;
+    }
+
+    Thumbnailer thumbnailer;
+    collect(thumbnailer);
+    const QUuid photo = QUuid::createUuid();
+    for (const auto& [name, kind] : cases)
+        thumbnailer.request(QUuid::createUuid(), path(name), kind);
+    thumbnailer.request(photo, writeHalves("foto.png", 300, 200), FileKind::image);
+    // Waiting from another thread: the results are delivered below, on this one.
+    EXPECT_TRUE(testing::endsWithoutWaitingOn(pipes, [&] { thumbnailer.waitForDone(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered.count(photo), 1u);
+}
+
+TEST_F(ThumbnailerTest, AfterTheQuitNoFurtherFileIsRead) {
+    Thumbnailer thumbnailer;
+    collect(thumbnailer);
+    const QString file = writeHalves("foto.png", 300, 200);
+    requestStop();
+    for (int i = 0; i < 4; ++i)
+        thumbnailer.request(QUuid::createUuid(), file, FileKind::image);
+    thumbnailer.waitForDone();
+    clearStopForTesting();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delivered.empty());
 }
 
 TEST_F(ThumbnailerTest, APdfShowsItsFirstPage) {

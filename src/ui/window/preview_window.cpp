@@ -1,6 +1,7 @@
 #include "ui/window/preview_window.h"
 
 #include "app/byte_count.h"
+#include "platform/files/regular_file.h"
 #include "ui/widgets/user_text.h"
 
 #include <QFile>
@@ -47,6 +48,9 @@ QImage firstPdfPage(const QString& path, const QSize& bounds) {
 
 PreviewWindow::Content PreviewWindow::load(const QString& path, const QSize& bounds) {
     Content content;
+    // A pipe, a device or a socket is shown by its icon: reading it could wait for ever.
+    if (isSpecialFile(QFile::encodeName(path).toStdString()))
+        return content;
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     if (type.inherits(QStringLiteral("application/pdf"))) {
         content.image = firstPdfPage(path, bounds);
