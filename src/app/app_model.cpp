@@ -6,6 +6,7 @@
 #include "app/folder_access.h"
 #include "app/folder_panel.h"
 #include "app/imaging_threads.h"
+#include "app/pool_wait.h"
 #include "app/thumbnailer.h"
 #include "localization/lingua.h"
 #include "platform/lifetime/stop_signal.h"
@@ -130,6 +131,15 @@ void AppModel::stopForQuit() {
         batch_->cancel();
     intakePool_->clear();
     thumbnailer_->forgetAll();
+}
+
+bool AppModel::waitForWork(QDeadlineTimer deadline) {
+    // Each wait takes what is left of the one deadline.
+    bool idle = waitForPool(*intakePool_, deadline);
+    idle = thumbnailer_->waitForRunning(deadline) && idle;
+    if (batch_)
+        idle = batch_->waitForJobs(deadline) && idle;
+    return idle;
 }
 
 AppModel* AppModel::shared() {

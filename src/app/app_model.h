@@ -12,6 +12,7 @@
 #include "model/destination.h"
 #include "model/preset.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -162,6 +163,11 @@ public:
     // check, leaving nothing partial; queued work never starts. The destructor then waits only
     // for those few moments. Jobs stopped so end waiting, never failed.
     void stopForQuit();
+    // After stopForQuit: waits at most until the deadline for the work still running to end;
+    // true when none is left. Work that cannot hear the stop (a library call that never
+    // returns, a network folder that stopped answering) keeps it false, and the destructor
+    // would then wait for it without bound: the program ends without destroying the model.
+    bool waitForWork(QDeadlineTimer deadline);
 
 signals:
     void itemsAppended(int first, int count);

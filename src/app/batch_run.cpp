@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 
 namespace vrix {
 namespace {
@@ -63,6 +64,13 @@ QList<QString> toPaths(const std::vector<std::filesystem::path>& locations) {
     return paths;
 }
 
+std::atomic<JobRunner> testJobRunner{nullptr};
+
+JobRunner jobRunner() {
+    const JobRunner runner = testJobRunner.load();
+    return runner != nullptr ? runner : &runJob;
+}
+
 ConversionSettings redirectedToDownloads(ConversionSettings settings, const QString& downloads) {
     settings.output.destination = DestinationMode::custom;
     settings.output.customFolderPath = downloads.toStdString();
@@ -102,6 +110,10 @@ JobOutcome runJob(const BatchJob& job, const ConversionSettings& batchSettings,
     }
 }
 
+void setJobRunnerForTesting(JobRunner runner) {
+    testJobRunner.store(runner);
+}
+
 BatchRun::BatchRun(AppModel& model_, std::vector<BatchJob> jobs_, ConversionSettings settings_,
                    QString downloadsFolder_)
     : model(model_), jobs(std::move(jobs_)),
@@ -132,10 +144,11 @@ void BatchRun::scheduleMore() {
         const BatchJob& job = jobs[next++];
         model.setStatus(FileItemStatus::zaduravong(), job.id);
         ++inFlight;
-        startIn(pool, [this, job, settings = settings, downloads = downloadsFolder] {
-            JobOutcome outcome = runJob(job, *settings, downloads);
-            callOn(&model, [this, outcome = std::move(outcome)] { jobEnded(outcome); });
-        });
+        startIn(pool,
+                [this, job, settings = settings, downloads = downloadsFolder, run = jobRunner()] {
+                    JobOutcome outcome = run(job, *settings, downloads);
+                    callOn(&model, [this, outcome = std::move(outcome)] { jobEnded(outcome); });
+                });
     }
 }
 

@@ -2,6 +2,7 @@
 // One running batch: its jobs, the settings copy they share, the window of jobs in flight,
 // and the pool the conversions run on.
 #include "app/file_item.h"
+#include "app/pool_wait.h"
 #include "model/conversion_settings.h"
 #include "model/destination.h"
 
@@ -34,6 +35,11 @@ struct JobOutcome {
 JobOutcome runJob(const BatchJob& job, const ConversionSettings& settings,
                   const QString& downloadsFolder);
 
+// What every job of a batch runs: runJob, or what a test puts in its place (a job that cannot
+// hear the stop, say). Set while no batch runs; nullptr puts runJob back.
+using JobRunner = JobOutcome (*)(const BatchJob&, const ConversionSettings&, const QString&);
+void setJobRunnerForTesting(JobRunner runner);
+
 struct BatchRun {
     BatchRun(AppModel& model, std::vector<BatchJob> jobs, ConversionSettings settings,
              QString downloadsFolder);
@@ -47,7 +53,10 @@ struct BatchRun {
     void start();       // the ordinary flow: a window of jobs at a time
     void startMerged(); // every job into one PDF
     void cancel() { cancelled = true; }
-    void waitForJobs() { pool.waitForDone(); }
+    // True when every job has ended before the deadline.
+    bool waitForJobs(QDeadlineTimer deadline = QDeadlineTimer::Forever) {
+        return waitForPool(pool, deadline);
+    }
 
     AppModel& model;
     std::vector<BatchJob> jobs;

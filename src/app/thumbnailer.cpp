@@ -1,5 +1,6 @@
 #include "app/thumbnailer.h"
 
+#include "app/pool_wait.h"
 #include "app/thumbnail_pictures.h"
 #include "platform/files/regular_file.h"
 #include "platform/lifetime/stop_signal.h"
@@ -124,6 +125,10 @@ void Thumbnailer::waitForDone() {
     // The results wait as queued calls; on this object's thread they are delivered now.
     if (QThread::currentThread() == thread())
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+bool Thumbnailer::waitForRunning(QDeadlineTimer deadline) {
+    return waitForPool(*pool_, deadline);
 }
 
 bool Thumbnailer::isWanted(const QUuid& id) const {

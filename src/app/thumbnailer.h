@@ -11,6 +11,7 @@
 // nothing made after the quit is delivered.
 #include "model/file_kind.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QMutex>
 #include <QObject>
@@ -43,6 +44,9 @@ public:
     void forgetAll();
     // Blocks until every request made so far is served (tests and shutdown).
     void waitForDone();
+    // Waits at most until the deadline for the pool's work to end (after forgetAll, only the
+    // requests already started); true when none is left. Results are not delivered here.
+    bool waitForRunning(QDeadlineTimer deadline);
 
     // The thumbnail of one file, its longer side at most side pixels, made on the calling
     // thread; null when there is none.

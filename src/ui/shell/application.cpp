@@ -3,6 +3,7 @@
 #include "app/app_model.h"
 #include "app/desktop_services.h"
 #include "app/folder_access.h"
+#include "app/pool_wait.h"
 #include "ui/shell/app_windows.h"
 #include "ui/shell/file_dialog_folder_panel.h"
 #include "ui/shell/launch_request.h"
@@ -15,8 +16,18 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QSettings>
+#include <QThreadPool>
+#include <cstdio>
+#include <cstdlib>
 
 namespace vrix {
+namespace {
+
+// How long a quit waits for running work to hear the stop: with the settings written after
+// it, the process ends within two seconds of "Esci".
+constexpr int quitGraceMilliseconds = 1500;
+
+} // namespace
 
 int runApplication(int argc, char* argv[]) {
     const QString activationToken = launchActivationToken();
@@ -72,6 +83,18 @@ int runProgram(const LaunchRequest& request) {
     // Quitting. The window is gone; the process must follow within moments, whatever runs.
     instance.release();
     model.stopForQuit();
+    // Work hears the stop between units; work that cannot (a library call that never returns,
+    // a network folder that stopped answering) must not hold the process. After a short grace
+    // the settings are written and the process ends where it stands, without the destructors
+    // that would wait for it. Such work leaves at most its hidden staging file: every output
+    // gets its name only once whole.
+    const QDeadlineTimer grace(quitGraceMilliseconds);
+    const bool ended = model.waitForWork(grace);
+    if (!waitForPool(*QThreadPool::globalInstance(), grace) || !ended) {
+        store.sync();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     AppModel::setShared(nullptr);
     FolderAccess::setShared(nullptr);
     return status;

@@ -15,7 +15,9 @@ int runApplication(int argc, char* argv[]);
 // request to the running one and returns 0), makes the model and the windows and runs the
 // event loop. When the loop ends (the last window closed, "Esci", the agreement declined) it
 // quits at once: the single-instance name is given up first, then every piece of work still
-// running is stopped, leaving nothing partial on disk. Returns the loop's status.
+// running is stopped, leaving nothing partial on disk. Returns the loop's status; when some
+// work has not ended within a short grace (it cannot hear the stop), the settings are written
+// and the process ends there with that status, without returning.
 int runProgram(const LaunchRequest& request);
 
 } // namespace vrix

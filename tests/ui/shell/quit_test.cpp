@@ -1,6 +1,7 @@
 // Quitting through the program's own run: declining the agreement ends it at once with nothing
 // stored, and "Esci" during a batch ends it promptly, the single-instance name given up and no
-// partial output left. Each test runs the program's event loop to its end.
+// partial output left, even when a job cannot hear the stop. Each test runs the program's event
+// loop to its end.
 #include "app/app_model.h"
 #include "app/folder_access.h"
 #include "engine/media_fixtures.h"
@@ -18,6 +19,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QImage>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -153,6 +156,52 @@ private slots:
         QCOMPARE(written(), 0);
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QLatin1String(SingleInstance::serviceName)));
+    }
+
+    // A job deaf to the stop (a library call that never returns) must not hold the process:
+    // run in a process of its own, the program ends by itself after "Esci", with the setting
+    // changed just before it stored, and leaves nothing visible beside the photo.
+    void aJobThatCannotHearTheStopDoesNotHoldTheQuit() {
+        QSettings().setValue(QLatin1String(AgreementSheet::acceptedVersionKey),
+                             QLatin1String(AgreementSheet::currentVersion));
+        QSettings().sync();
+        const QString folder = files_.filePath(QStringLiteral("bloccata"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString photo = folder + QStringLiteral("/foto.png");
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(photo));
+
+        QProcess program;
+        program.setProgram(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/ui_shell_stuck_job_program"));
+        program.setArguments({photo, settings_.path()});
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start();
+        QVERIFY(program.waitForStarted());
+        // Generous: only a program that never ends fails here.
+        const bool ended = program.waitForFinished(120000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY2(ended, "the program did not end after Esci");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(program.readAllStandardOutput().contains("stuck"));
+
+        QSettings store;
+        store.sync();
+        const QByteArray stored = store.value(QLatin1String(AppModel::settingsKey)).toByteArray();
+        const auto settings = decodeSettings(std::string_view(stored.constData(), stored.size()));
+        QVERIFY(settings);
+        QCOMPARE(settings->output.suffix, std::string("-salvato"));
+
+        // The stuck job's hidden staging file is all it left.
+        QDir written(folder);
+        QCOMPARE(written.entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("foto.png")});
+        QCOMPARE(written.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
     }
 };
 
