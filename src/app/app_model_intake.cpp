@@ -1,5 +1,6 @@
 // Files reaching the list: added locations, drops and picked photos.
 #include "app/app_model.h"
+#include "app/cross_thread.h"
 #include "app/folder_walk.h"
 #include "app/import_folder.h"
 #include "app/thumbnailer.h"
@@ -69,39 +70,36 @@ void AppModel::addFiles(const QStringList& paths) {
     if (paths.isEmpty())
         return;
     ++runningIntakes_;
-    intakePool_->start([this, paths] {
+    startIn(*intakePool_, [this, paths] {
         std::vector<FoundFile> found;
         try {
             found = gatherFiles(paths);
         } catch (const WorkStopped&) {
             return; // quitting: the list is not wanted any more
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, found = std::move(found)]() mutable {
-                QSet<QString> seen;
-                seen.reserve(static_cast<qsizetype>(items_.size() + found.size()));
-                for (const FileItem& existing : items_)
-                    seen.insert(standardizedPath(existing.path));
-                std::vector<FileItem> newItems;
-                for (FoundFile& file : found) {
-                    if (seen.contains(file.standardized))
-                        continue;
-                    seen.insert(file.standardized);
-                    FileItem item;
-                    item.id = QUuid::createUuid();
-                    item.path = std::move(file.path);
-                    item.kind = file.kind;
-                    item.size = file.size;
-                    item.iconName = std::move(file.iconName);
-                    item.genericIconName = std::move(file.genericIconName);
-                    newItems.push_back(std::move(item));
-                }
-                appendItems(std::move(newItems));
-                if (--runningIntakes_ == 0)
-                    emit intakeFinished();
-            },
-            Qt::QueuedConnection);
+        callOn(this, [this, found = std::move(found)]() mutable {
+            QSet<QString> seen;
+            seen.reserve(static_cast<qsizetype>(items_.size() + found.size()));
+            for (const FileItem& existing : items_)
+                seen.insert(standardizedPath(existing.path));
+            std::vector<FileItem> newItems;
+            for (FoundFile& file : found) {
+                if (seen.contains(file.standardized))
+                    continue;
+                seen.insert(file.standardized);
+                FileItem item;
+                item.id = QUuid::createUuid();
+                item.path = std::move(file.path);
+                item.kind = file.kind;
+                item.size = file.size;
+                item.iconName = std::move(file.iconName);
+                item.genericIconName = std::move(file.genericIconName);
+                newItems.push_back(std::move(item));
+            }
+            appendItems(std::move(newItems));
+            if (--runningIntakes_ == 0)
+                emit intakeFinished();
+        });
     });
 }
 
@@ -175,7 +173,7 @@ void AppModel::importPhotos(const QStringList& paths) {
 void AppModel::importCopies(std::vector<std::function<std::optional<QString>()>> copies,
                             std::optional<QString> failureNotice) {
     ++runningIntakes_;
-    intakePool_->start([this, copies = std::move(copies), failureNotice] {
+    startIn(*intakePool_, [this, copies = std::move(copies), failureNotice] {
         QStringList copied;
         for (const auto& copy : copies) {
             if (stopRequested())
@@ -186,16 +184,13 @@ void AppModel::importCopies(std::vector<std::function<std::optional<QString>()>>
         if (stopRequested())
             return; // the last copy was stopped, not failed: no notice, nothing added
         const bool someFailed = copied.size() < static_cast<qsizetype>(copies.size());
-        QMetaObject::invokeMethod(
-            this,
-            [this, copied, someFailed, failureNotice] {
-                if (someFailed && failureNotice)
-                    setNotice(*failureNotice);
-                addFiles(copied);
-                if (--runningIntakes_ == 0)
-                    emit intakeFinished();
-            },
-            Qt::QueuedConnection);
+        callOn(this, [this, copied, someFailed, failureNotice] {
+            if (someFailed && failureNotice)
+                setNotice(*failureNotice);
+            addFiles(copied);
+            if (--runningIntakes_ == 0)
+                emit intakeFinished();
+        });
     });
 }
 

@@ -1,5 +1,7 @@
 #include "app/desktop_services.h"
 
+#include "app/cross_thread.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -130,7 +132,7 @@ void SystemDesktopServices::openWithDefaultApplication(const QString& path) {
 void SystemDesktopServices::playSound(SystemSound sound) {
     const char* id = eventId(sound);
     Sounds* sounds = sounds_.get();
-    sounds->worker.start([sounds, id] { sounds->play(id); });
+    startIn(sounds->worker, [sounds, id] { sounds->play(id); });
 }
 
 bool SystemDesktopServices::isApplicationActive() const {

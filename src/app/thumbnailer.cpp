@@ -1,5 +1,6 @@
 #include "app/thumbnailer.h"
 
+#include "app/cross_thread.h"
 #include "app/pool_wait.h"
 #include "app/thumbnail_pictures.h"
 #include "platform/files/regular_file.h"
@@ -81,7 +82,7 @@ void Thumbnailer::request(const QUuid& id, const QString& path, FileKind kind) {
         wanted_.insert(id);
     }
     const int side = pixelSide(screenScale());
-    pool_->start([this, id, path, kind, side] {
+    startIn(*pool_, [this, id, path, kind, side] {
         // Like conversions, thumbnails hear the quit between files.
         if (stopRequested() || !isWanted(id))
             return;
@@ -91,19 +92,16 @@ void Thumbnailer::request(const QUuid& id, const QString& path, FileKind kind) {
             wanted_.remove(id);
             return;
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, image] {
-                // Checked again here, on the GUI thread: the item may have gone meanwhile.
-                bool wanted = false;
-                {
-                    QMutexLocker guard(&lock_);
-                    wanted = wanted_.remove(id);
-                }
-                if (wanted)
-                    emit thumbnailReady(id, image);
-            },
-            Qt::QueuedConnection);
+        callOn(this, [this, id, image] {
+            // Checked again here, on the GUI thread: the item may have gone meanwhile.
+            bool wanted = false;
+            {
+                QMutexLocker guard(&lock_);
+                wanted = wanted_.remove(id);
+            }
+            if (wanted)
+                emit thumbnailReady(id, image);
+        });
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/window/preview_window.h"
 
 #include "app/byte_count.h"
+#include "app/cross_thread.h"
 #include "platform/files/regular_file.h"
 #include "ui/widgets/user_text.h"
 
@@ -106,16 +107,13 @@ void PreviewWindow::showFile(const QString& path) {
     const quint64 request = ++request_;
     const QSize bounds = QSize(1600, 1600);
     QPointer<PreviewWindow> self(this);
-    QThreadPool::globalInstance()->start([self, path, bounds, request] {
+    startIn(*QThreadPool::globalInstance(), [self, path, bounds, request] {
         Content content = load(path, bounds);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, path, content = std::move(content), request] {
-                PreviewWindow* window = self.data();
-                if (window != nullptr && window->request_ == request)
-                    window->present(path, content);
-            },
-            Qt::QueuedConnection);
+        callOn(qApp, [self, path, content = std::move(content), request] {
+            PreviewWindow* window = self.data();
+            if (window != nullptr && window->request_ == request)
+                window->present(path, content);
+        });
     });
 }
 
