@@ -25,9 +25,16 @@ namespace {
 
 // How long a quit waits for running work to hear the stop: with the settings written after
 // it, the process ends within two seconds of "Esci".
-constexpr int quitGraceMilliseconds = 1500;
+int quitGraceMilliseconds = 1500;
+
+AbandonedWorkHandler abandonedWorkHandler = nullptr;
 
 } // namespace
+
+void setQuitGraceForTesting(int milliseconds, AbandonedWorkHandler handler) {
+    quitGraceMilliseconds = milliseconds;
+    abandonedWorkHandler = handler;
+}
 
 int runApplication(int argc, char* argv[]) {
     const QString activationToken = launchActivationToken();
@@ -93,6 +100,8 @@ int runProgram(const LaunchRequest& request) {
     if (!waitForPool(*QThreadPool::globalInstance(), grace) || !ended) {
         store.sync();
         std::fflush(nullptr);
+        if (abandonedWorkHandler != nullptr)
+            abandonedWorkHandler(status);
         std::_Exit(status);
     }
     AppModel::setShared(nullptr);

@@ -20,4 +20,11 @@ int runApplication(int argc, char* argv[]);
 // and the process ends there with that status, without returning.
 int runProgram(const LaunchRequest& request);
 
+// For a test that runs the program inside its own process: the grace the quit gives running
+// work, and what is called (the settings already written) just before the quit ends a process
+// whose work outlived it. The test's handler fails it; otherwise the process would end there
+// with the loop's status, as if the test had passed.
+using AbandonedWorkHandler = void (*)(int status);
+void setQuitGraceForTesting(int milliseconds, AbandonedWorkHandler handler);
+
 } // namespace vrix

@@ -72,7 +72,14 @@ class QuitTest : public QObject {
     QTemporaryDir files_;
 
 private slots:
-    void initTestCase() { vrix::testing::startShellTest(QStringLiteral("it"), settings_); }
+    void initTestCase() {
+        vrix::testing::startShellTest(QStringLiteral("it"), settings_);
+        // Here every job hears the stop: however loaded the machine, its work ends within this
+        // grace, and work that outlived it would fail the test instead of ending the process
+        // with status 0 mid-test. The short grace is the stuck-job program's to show.
+        setQuitGraceForTesting(
+            60000, [](int) { qFatal("work was still running when the quit's grace ran out"); });
+    }
     void cleanup() { clearStopForTesting(); }
 
     void decliningTheAgreementEndsTheProgramWithNothingStored() {
