@@ -1,9 +1,12 @@
 #include "platform/image/image.h"
 
+#include "platform/image/orc_version.h"
+
 #include <cstring>
 #include <exiv2/exiv2.hpp>
 #include <glib.h>
 #include <mutex>
+#include <vips/vector.h>
 
 namespace vrix {
 
@@ -20,6 +23,10 @@ void initializeImaging() {
     std::call_once(once, [] {
         if (vips_init("vrix") != 0)
             throw ImageError("libvips could not start");
+        // With a liborc that frees compiled loops unsafely, concurrent resizes crash the
+        // process: run libvips' plain C loops instead. A newer liborc keeps the compiled ones.
+        if (!orcFreesCodeSafely(installedOrcVersion()))
+            vips_vector_set_enabled(FALSE);
         // Warnings about damaged input are the file's problem, reported as its error; they
         // must never reach the terminal.
         g_log_set_handler("VIPS",
