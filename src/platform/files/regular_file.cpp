@@ -15,9 +15,14 @@ bool isSpecialFile(const std::filesystem::path& location) noexcept {
 }
 
 int openRegularFile(const std::filesystem::path& location) noexcept {
-    // O_NONBLOCK: a pipe opens at once instead of waiting for a writer (and a file another
-    // program holds a lease on is refused instead of waited for); the type is then checked on
-    // the open descriptor.
+    // Refused by its type first: even an opening that does not wait lets a writer blocked on a
+    // pipe go on into a closed pipe, and resets the board behind a serial device.
+    struct stat named {};
+    if (::stat(location.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return -1;
+    // O_NONBLOCK: should a pipe take the name meanwhile, it opens at once instead of waiting for
+    // a writer (and a file another program holds a lease on is refused instead of waited for);
+    // the type is then checked on the open descriptor.
     const int descriptor = ::open(location.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return -1;

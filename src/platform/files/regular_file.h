@@ -18,9 +18,10 @@ namespace vrix {
 // error.
 bool isSpecialFile(const std::filesystem::path& location) noexcept;
 
-// Opens a regular file for reading without ever waiting on the opening, and checks what was
-// opened (not what the name pointed at a moment before). Returns the descriptor, in blocking
-// mode and closed on exec, or -1 when the file cannot be opened or is not a regular file.
+// Opens a regular file for reading without ever waiting on the opening: anything else is
+// refused by its type unopened, and what was opened is checked again (not what the name
+// pointed at a moment before). Returns the descriptor, in blocking mode and closed on exec, or
+// -1 when the file cannot be opened or is not a regular file.
 int openRegularFile(const std::filesystem::path& location) noexcept;
 
 // The whole content of a regular file opened as above; nothing when it cannot be opened or
