@@ -321,11 +321,13 @@ private:
     std::optional<PageWorkers::Started> started_; // last: waited for before the rest goes
 };
 
-// Takes the pages in page order, reserves each one's name and writes its file; the locations
-// written so far are in `written`, also when it throws.
-void writePagesInOrder(PageMaker& maker, const std::filesystem::path& source, int pageCount,
-                       const PageJob& job, const OutputOptions& outputOptions,
-                       std::vector<std::filesystem::path>& written) {
+// Takes the pages in page order, reserves each one's name and writes its file; returns the
+// locations written.
+std::vector<std::filesystem::path> writePagesInOrder(PageMaker& maker,
+                                                     const std::filesystem::path& source,
+                                                     int pageCount, const PageJob& job,
+                                                     const OutputOptions& outputOptions) {
+    std::vector<std::filesystem::path> written;
     for (int index = 0; index < pageCount; ++index) {
         MadePage page = maker.take(index);
         throwIfStopped();
@@ -352,6 +354,7 @@ void writePagesInOrder(PageMaker& maker, const std::filesystem::path& source, in
         }
         written.push_back(location);
     }
+    return written;
 }
 
 } // namespace
@@ -382,19 +385,12 @@ std::vector<std::filesystem::path> convertPDFToImages(const std::filesystem::pat
                       pageCount > 1};
 
     // Pages are made ahead on the page workers; here each one's name is reserved and its file
-    // written in page order, so an error at a page leaves the pages before it on disk and
-    // nothing after it. A quit leaves nothing: the document was not finished.
+    // written in page order, so an error or a quit at a page leaves the pages before it on disk,
+    // unreported, and nothing after it. They stay even on a quit: under the overwrite policy a
+    // page may have replaced the user's own file of that name, and taking it back would leave
+    // neither.
     PageMaker maker(source, pageCount, job);
-    std::vector<std::filesystem::path> written;
-    try {
-        writePagesInOrder(maker, source, pageCount, job, outputOptions, written);
-    } catch (const WorkStopped&) {
-        for (const auto& page : written) {
-            std::error_code ignored;
-            std::filesystem::remove(page, ignored);
-        }
-        throw;
-    }
+    auto written = writePagesInOrder(maker, source, pageCount, job, outputOptions);
     if (written.empty()) {
         throw ConversionError::cannotRead();
     }

@@ -15,7 +15,9 @@ namespace vrix {
 // Renders every page into its own image file of the format (an image format) and returns the
 // written locations in page order. Page i of a multi-page source is named
 // "<name><suffix>-<i>.<ext>"; a one-page source gets no number. Pages that are empty or too
-// large to render are left out, keeping the numbering. Throws ConversionError.
+// large to render are left out, keeping the numbering. Throws ConversionError, or WorkStopped on a
+// quit; either way the pages before the one it stopped at stay written, and every name holds
+// either what it held before or a whole page.
 std::vector<std::filesystem::path> convertPDFToImages(const std::filesystem::path& source,
                                                       OutputFormat format,
                                                       const ImageOptions& imageOptions,

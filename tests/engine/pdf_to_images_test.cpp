@@ -315,40 +315,57 @@ TEST(PdfToImages, EveryPageOfALongDocumentInOrderWithItsSize) {
     }
 }
 
+// What the user had under a page's name before the conversion.
+std::string usersFile(int page) {
+    return "the user's own file " + std::to_string(page);
+}
+
 TEST(PdfToImages, AWriteThatFailsAtAMiddlePageLeavesTheEarlierPagesAndNoLaterOne) {
     constexpr int count = 30;
-    // An early page, and one far enough in to be made well ahead of its turn.
-    for (const int failing : {3, 20}) {
-        TempDir dir;
-        writeFile(dir / "Doc.pdf", makePdf(pagesOfGrowingSize(count)));
-        // A folder where the page's file would go: overwriting is allowed, but no file replaces
-        // a folder.
-        fs::create_directory(dir / pageName("Doc", failing));
-        ImageOptions image;
-        image.pdfDPI = 36;
-        OutputOptions output;
-        output.conflict = ConflictPolicy::overwrite;
-        EXPECT_EQ(vrix::testing::errorOf([&] {
-                      convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, output);
-                  }),
-                  ConversionError::Kind::cannotWrite)
-            << failing;
-        for (int page = 1; page <= count; ++page) {
-            const fs::path file = dir / pageName("Doc", page);
-            if (page < failing) {
-                ASSERT_TRUE(fs::is_regular_file(file)) << failing << " " << page;
-                // Half size at 36 dpi, rounded up.
-                EXPECT_EQ(VImage::new_from_file(file.c_str()).height(), (301 - 5 * (page - 1)) / 2);
-            } else if (page == failing) {
-                EXPECT_TRUE(fs::is_directory(file));
-                EXPECT_TRUE(fs::is_empty(file));
-            } else {
-                EXPECT_FALSE(fs::exists(file)) << failing << " " << page;
+    // An early page, and one far enough in to be made well ahead of its turn; with the names
+    // free, and with the user's own files under every other page's name, which the pages
+    // replace one by one.
+    for (const bool usersFiles : {false, true}) {
+        for (const int failing : {3, 20}) {
+            TempDir dir;
+            writeFile(dir / "Doc.pdf", makePdf(pagesOfGrowingSize(count)));
+            // A folder where the page's file would go: overwriting is allowed, but no file
+            // replaces a folder.
+            fs::create_directory(dir / pageName("Doc", failing));
+            for (int page = 1; page <= count && usersFiles; ++page) {
+                if (page != failing) {
+                    writeFile(dir / pageName("Doc", page), usersFile(page));
+                }
             }
+            ImageOptions image;
+            image.pdfDPI = 36;
+            OutputOptions output;
+            output.conflict = ConflictPolicy::overwrite;
+            EXPECT_EQ(vrix::testing::errorOf([&] {
+                          convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, output);
+                      }),
+                      ConversionError::Kind::cannotWrite)
+                << failing;
+            for (int page = 1; page <= count; ++page) {
+                const fs::path file = dir / pageName("Doc", page);
+                if (page < failing) {
+                    ASSERT_TRUE(fs::is_regular_file(file)) << failing << " " << page;
+                    // Half size at 36 dpi, rounded up.
+                    EXPECT_EQ(VImage::new_from_file(file.c_str()).height(),
+                              (301 - 5 * (page - 1)) / 2);
+                } else if (page == failing) {
+                    EXPECT_TRUE(fs::is_directory(file));
+                    EXPECT_TRUE(fs::is_empty(file));
+                } else if (usersFiles) {
+                    EXPECT_EQ(readFile(file), usersFile(page)) << failing << " " << page;
+                } else {
+                    EXPECT_FALSE(fs::exists(file)) << failing << " " << page;
+                }
+            }
+            // The source, the pages' names and the folder: no temporary file is left behind.
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+                      usersFiles ? count + 1 : failing + 1);
         }
-        // The source, the earlier pages and the folder: no temporary file is left behind.
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
-                  failing + 1);
     }
 }
 
@@ -376,32 +393,59 @@ TEST(PdfToImages, QuittingEndsTheDocumentBeforeItsNextPage) {
     EXPECT_EQ(convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, {}).size(), 3u);
 }
 
-// A quit once the first pages are on disk: the document was not finished, so the pages already
-// written are taken back and no hidden page file is left.
-TEST(PdfToImages, AQuitMidDocumentTakesBackThePagesWritten) {
+// A quit once the first pages are on disk, with the user's own files under every page's name and
+// the overwrite policy: the pages written stay, as at an error (taking one back would leave
+// neither it nor the file it replaced), each name holds either the user's file or a whole page,
+// and no hidden page file is left.
+TEST(PdfToImages, AQuitMidDocumentLeavesEveryNameWithTheUsersFileOrAWholePage) {
     TempDir dir;
-    std::vector<FixturePage> pages(40);
+    constexpr int count = 40;
+    std::vector<FixturePage> pages(count);
     for (auto& page : pages)
         page.noisePixels = 400; // PNG-heavy pages: the document takes a while
     writeFile(dir / "Doc.pdf", makePdf(pages));
+    for (int page = 1; page <= count; ++page) {
+        writeFile(dir / pageName("Doc", page), usersFile(page));
+    }
     ImageOptions image;
     image.pdfDPI = 150;
+    OutputOptions output;
+    output.conflict = ConflictPolicy::overwrite;
+    // The quit comes once page 1 has replaced the user's file.
     std::atomic<bool> over{false};
     std::thread quitter([&] {
         while (!over) {
-            std::error_code error;
-            if (fs::exists(dir / pageName("Doc", 1), error)) {
+            if (readFile(dir / pageName("Doc", 1)) != usersFile(1)) {
                 requestStop();
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    EXPECT_THROW(convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, {}), WorkStopped);
+    EXPECT_THROW(convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, output),
+                 WorkStopped);
     over = true;
     quitter.join();
     clearStopForTesting();
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+    int replaced = 0;
+    for (int page = 1; page <= count; ++page) {
+        const fs::path file = dir / pageName("Doc", page);
+        if (readFile(file) == usersFile(page)) {
+            continue;
+        }
+        ++replaced;
+        ASSERT_TRUE(fs::is_regular_file(file)) << page;
+        // Whole: it decodes to its last row, at the page's size (A4 at 150 dpi).
+        const VImage png = VImage::new_from_file(file.c_str(), VImage::option()->set("fail", true));
+        EXPECT_EQ(png.width(), 1241) << page;
+        EXPECT_EQ(png.height(), 1754) << page;
+        EXPECT_NO_THROW(png.avg()) << page;
+    }
+    EXPECT_GE(replaced, 1);
+    EXPECT_LT(replaced, count); // the quit came mid-document
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              count + 1);
 }
 
 TEST(PdfToImages, TextOfAllPages) {
