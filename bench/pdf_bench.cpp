@@ -96,14 +96,16 @@ int text(int argc, char** argv) {
     } else {
         const int count = vrix::openPDFDocument(source)->pageCount();
         std::vector<std::string> texts(static_cast<std::size_t>(count));
-        const int lanes = vrix::PageWorkers::shared().size();
-        vrix::PageWorkers::shared().run([&](int lane) {
+        vrix::Lender<vrix::pdf::PdfDocument> documents([&] {
             vrix::pdf::OpenError error;
-            auto document = vrix::pdf::PdfDocument::open(source, error);
-            for (int i = lane; i < count && document; i += lanes) {
-                texts[static_cast<std::size_t>(i)] = document->text(i);
-            }
+            return vrix::pdf::PdfDocument::open(source, error);
         });
+        vrix::pdf::PagePixels unused;
+        vrix::makeSideBySide(vrix::PageWorkers::shared(), documents, count, unused,
+                             [&](int i, vrix::pdf::PdfDocument& document, vrix::pdf::PagePixels&) {
+                                 texts[static_cast<std::size_t>(i)] = document.text(i);
+                                 return true;
+                             });
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 result += '\n';

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <cstdint>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 namespace vrix {
 
@@ -19,32 +16,50 @@ constexpr int mostWorkers = 6;
 
 } // namespace
 
-struct PageWorkers::Started::Batch {
-    std::function<void(int)> work;
-    int remaining = 0; // lanes not finished, guarded by the workers' mutex
-    std::condition_variable finished;
+struct PageWorkers::Offer::Entry {
+    Work* work = nullptr;
+    std::uint64_t serial = 0; // the order offers were made in
+    bool offered = true;      // in the ring
+    bool ready = true;        // may have a piece to take
+    std::uint64_t signals = 0;
+    int running = 0; // workers inside work->makeOne
 };
 
-using Batch = PageWorkers::Started::Batch;
+using Entry = PageWorkers::Offer::Entry;
 
 struct PageWorkers::Impl {
     std::mutex mutex;
-    std::condition_variable wake;
-    std::vector<std::deque<Batch*>> queues; // per worker, oldest first
-    std::vector<char> started;              // per worker
-    std::vector<pdf::PagePixels> pixels;    // per worker, used by that worker only
+    std::condition_variable wake;        // an offer came or has more, one went, or the workers stop
+    std::condition_variable left;        // a worker came out of a makeOne
+    std::vector<Entry*> ring;            // open offers, oldest first
+    std::uint64_t offers = 0;            // serials given
+    std::uint64_t lastServed = 0;        // serial of the offer a worker took a piece of last
+    std::vector<std::thread> threads;    // per worker; not joinable when it could not start
+    std::vector<pdf::PagePixels> pixels; // per worker, used by that worker only
+    bool stopping = false;
 
-    void serve(int lane);
+    void serve(std::size_t worker);
+    void startMissing();
+    // The ready offer after the one served last, in the order they were made, round the ring.
+    Entry* nextReady();
 };
 
-PageWorkers::PageWorkers(int size) : impl_(new Impl), size_(size) {
-    impl_->queues.resize(static_cast<std::size_t>(size));
-    impl_->started.assign(static_cast<std::size_t>(size), 0);
+PageWorkers::PageWorkers(int size) : impl_(std::make_unique<Impl>()), size_(size) {
+    impl_->threads.resize(static_cast<std::size_t>(size));
     impl_->pixels.resize(static_cast<std::size_t>(size));
 }
 
-pdf::PagePixels& PageWorkers::pixels(int lane) {
-    return impl_->pixels[static_cast<std::size_t>(lane)];
+PageWorkers::~PageWorkers() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->wake.notify_all();
+    for (auto& thread : impl_->threads) {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
 }
 
 PageWorkers& PageWorkers::shared() {
@@ -54,88 +69,117 @@ PageWorkers& PageWorkers::shared() {
     return *workers;
 }
 
-void PageWorkers::Impl::serve(int lane) {
-    const auto index = static_cast<std::size_t>(lane);
-    for (;;) {
-        Batch* next = nullptr;
-        {
-            std::unique_lock wait(mutex);
-            wake.wait(wait, [&] { return !queues[index].empty(); });
-            next = queues[index].front();
-            queues[index].pop_front();
+Entry* PageWorkers::Impl::nextReady() {
+    Entry* first = nullptr;
+    for (Entry* entry : ring) {
+        if (!entry->ready) {
+            continue;
+        }
+        if (entry->serial > lastServed) {
+            first = entry;
+            break;
+        }
+        if (!first) {
+            first = entry;
+        }
+    }
+    if (first) {
+        lastServed = first->serial;
+    }
+    return first;
+}
+
+void PageWorkers::Impl::serve(std::size_t worker) {
+    bool holding = false; // pixel memory kept from pages drawn
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        Entry* entry = nextReady();
+        if (!entry) {
+            if (holding && ring.empty()) {
+                lock.unlock();
+                pixels[worker] = {};
+                holding = false;
+                lock.lock();
+                continue;
+            }
+            wake.wait(lock);
+            continue;
+        }
+        ++entry->running;
+        const std::uint64_t seen = entry->signals;
+        lock.unlock();
+        bool made = false;
+        try {
+            made = entry->work->makeOne(pixels[worker]);
+        } catch (...) {
+            // makeOne must not throw; should it, the work is passed over like one with nothing.
+        }
+        holding = true;
+        lock.lock();
+        // Nothing to take, and no more() since it was asked: pass it over until there is.
+        if (!made && entry->signals == seen) {
+            entry->ready = false;
+        }
+        if (--entry->running == 0 && !entry->offered) {
+            left.notify_all();
+        }
+    }
+}
+
+void PageWorkers::Impl::startMissing() {
+    for (std::size_t worker = 0; worker < threads.size(); ++worker) {
+        if (threads[worker].joinable()) {
+            continue;
         }
         try {
-            next->work(lane);
-        } catch (...) {
-            // work must not throw; should it, the other lanes still finish.
-        }
-        bool idle = false;
-        {
-            std::lock_guard done(mutex);
-            if (--next->remaining == 0) {
-                next->finished.notify_all();
-            }
-            idle = queues[index].empty();
-        }
-        if (idle) {
-            pixels[index] = {};
+            threads[worker] = std::thread([this, worker] { serve(worker); });
+        } catch (const std::system_error&) {
+            // Tried again at the next offer; meanwhile the conversions' own threads make pages.
         }
     }
 }
 
-PageWorkers::Started PageWorkers::start(std::function<void(int lane)> work) {
-    Impl& impl = *impl_;
-    auto batch = std::make_unique<Batch>();
-    batch->work = std::move(work);
-    std::vector<int> unserved;
+PageWorkers::Offer::Offer(PageWorkers& workers, Work& work)
+    : workers_(workers), entry_(std::make_unique<Entry>()) {
+    Impl& impl = *workers_.impl_;
+    entry_->work = &work;
     {
         std::lock_guard lock(impl.mutex);
-        for (int lane = 0; lane < size_; ++lane) {
-            auto& started = impl.started[static_cast<std::size_t>(lane)];
-            if (!started) {
-                try {
-                    std::thread([&impl, lane] { impl.serve(lane); }).detach();
-                    started = 1;
-                } catch (const std::system_error&) {
-                    unserved.push_back(lane); // tried again at the next call
-                    continue;
-                }
-            }
-            impl.queues[static_cast<std::size_t>(lane)].push_back(batch.get());
-            ++batch->remaining;
-        }
+        impl.startMissing();
+        entry_->serial = ++impl.offers;
+        impl.ring.push_back(entry_.get());
     }
     impl.wake.notify_all();
-    return Started(*this, std::move(batch), std::move(unserved));
 }
 
-void PageWorkers::run(const std::function<void(int lane)>& work) {
-    Started started = start(work);
-    // A lane whose worker could not be started runs here rather than not at all.
-    for (const int lane : started.unserved()) {
-        work(lane);
+PageWorkers::Offer::~Offer() {
+    withdraw();
+}
+
+void PageWorkers::Offer::more() {
+    Impl& impl = *workers_.impl_;
+    {
+        std::lock_guard lock(impl.mutex);
+        if (!entry_->offered) {
+            return;
+        }
+        ++entry_->signals;
+        entry_->ready = true;
     }
-    started.wait();
+    impl.wake.notify_all();
 }
 
-PageWorkers::Started::Started(PageWorkers& workers, std::unique_ptr<Batch> batch,
-                              std::vector<int> unserved)
-    : workers_(&workers), batch_(std::move(batch)), unserved_(std::move(unserved)) {}
-
-PageWorkers::Started::Started(Started&& other) noexcept
-    : workers_(other.workers_), batch_(std::move(other.batch_)),
-      unserved_(std::move(other.unserved_)) {}
-
-PageWorkers::Started::~Started() {
-    wait();
-}
-
-void PageWorkers::Started::wait() {
-    if (!batch_) {
-        return;
+void PageWorkers::Offer::withdraw() {
+    Impl& impl = *workers_.impl_;
+    std::unique_lock lock(impl.mutex);
+    if (entry_->offered) {
+        entry_->offered = false;
+        std::erase(impl.ring, entry_.get());
+        if (impl.ring.empty()) {
+            impl.wake.notify_all(); // the workers' pixel memory can go
+        }
     }
-    std::unique_lock lock(workers_->impl_->mutex);
-    batch_->finished.wait(lock, [&] { return batch_->remaining == 0; });
+    impl.left.wait(lock, [&] { return entry_->running == 0; });
 }
 
 } // namespace vrix

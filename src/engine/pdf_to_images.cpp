@@ -181,55 +181,59 @@ MadePage makePage(pdf::PageRenderer& renderer, pdf::PagePixels& memory, int inde
     return page;
 }
 
-// The pages of one document made side by side on the page workers. Each lane opens the document
-// for itself (poppler draws one page of a document at a time) and takes the next page nobody has
-// taken, as long as fewer than `window` pages are taken and not yet handed to the conversion's
-// thread, which asks for them in page order: memory is bounded by the pages in flight, whatever
-// the length of the document.
-class PageMaker {
+// The pages of one document made side by side: by the page workers, in turn with the other
+// conversions' pages, and by the conversion's thread, which asks for them in page order and makes
+// a page itself when no worker has started it. A page is taken only while fewer than `window` are
+// taken and not yet handed to the conversion's thread: memory is bounded by the pages in flight,
+// whatever the length of the document. Each page is drawn with an open document borrowed for it
+// (poppler draws one page of a document at a time).
+class PageMaker final : public PageWorkers::Work {
 public:
     PageMaker(const std::filesystem::path& source, int pageCount, const PageJob& job)
-        : source_(source), job_(job), pages_(static_cast<std::size_t>(pageCount)),
-          window_(2 * PageWorkers::shared().size()), running_(PageWorkers::shared().size()) {
-        started_.emplace(PageWorkers::shared().start([this](int lane) { runLane(lane); }));
-        std::lock_guard lock(mutex_);
-        running_ -= static_cast<int>(started_->unserved().size());
-    }
+        : job_(job), pages_(static_cast<std::size_t>(pageCount)),
+          window_(2 * PageWorkers::shared().size()),
+          renderers_([&source] { return pdf::PageRenderer::open(source); }),
+          offer_(PageWorkers::shared(), *this) {}
 
-    // Stops the lanes and waits for them: no page is taken once the conversion is over.
+    // Takes the document's work off the workers' queues and waits for the pages being made: no
+    // page is taken once the conversion is over.
     ~PageMaker() {
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        room_.notify_all();
-        started_->wait();
+        offer_.withdraw();
     }
 
     PageMaker(const PageMaker&) = delete;
     PageMaker& operator=(const PageMaker&) = delete;
 
     // Page `index`, asked for in page order: the pages before it are done with. Made here when
-    // no lane is left to make it (a worker that could not be started or could not open the file).
+    // no worker has taken it.
     MadePage take(int index) {
         const auto at = static_cast<std::size_t>(index);
+        bool moved = false;
+        {
+            std::lock_guard lock(mutex_);
+            moved = index > handedOut_;
+            handedOut_ = index;
+        }
+        if (moved) {
+            offer_.more(); // the window moved: the workers may take a page again
+        }
         std::unique_lock lock(mutex_);
-        handedOut_ = index;
-        room_.notify_all();
-        made_.wait(lock, [&] { return pages_[at].ready || (running_ == 0 && next_ <= index); });
+        made_.wait(lock, [&] { return pages_[at].ready || next_ <= index; });
         if (pages_[at].ready) {
             return std::move(pages_[at]);
         }
         next_ = index + 1;
         lock.unlock();
         throwIfStopped();
-        if (!own_) {
-            own_ = pdf::PageRenderer::open(source_);
-            if (!own_) {
-                throw ConversionError::cannotRead();
-            }
+        auto renderer = renderers_.borrow();
+        if (!renderer) {
+            throw ConversionError::cannotRead();
         }
-        return makePage(*own_, ownMemory_, index, job_);
+        return makePage(*renderer, ownMemory_, index, job_);
     }
 
     // The output folder, once the conversion's thread has it: pages made from then on are staged
@@ -241,43 +245,41 @@ public:
         }
     }
 
-private:
-    void runLane(int lane) {
-        std::unique_ptr<pdf::PageRenderer> renderer;
-        if (lane < static_cast<int>(pages_.size()) && !finished()) {
-            try {
-                renderer = pdf::PageRenderer::open(source_);
-            } catch (...) {
-            }
+    bool makeOne(pdf::PagePixels& pixels) override {
+        if (!canTake()) {
+            return false;
         }
-        while (renderer) {
-            int index = 0;
-            {
-                std::unique_lock lock(mutex_);
-                room_.wait(lock, [&] { return finishedLocked() || next_ < handedOut_ + window_; });
-                if (finishedLocked()) {
-                    break;
-                }
-                index = next_++;
-            }
-            MadePage page;
-            try {
-                page = makePage(*renderer, PageWorkers::shared().pixels(lane), index, job_);
-                stage(page, index);
-            } catch (...) {
-                page.ready = true;
-                page.renderError = std::current_exception();
-            }
+        auto renderer = renderers_.borrow();
+        if (!renderer) {
+            // The file does not open here: the conversion's thread makes the rest, or says why
+            // it cannot.
             std::lock_guard lock(mutex_);
-            pages_[static_cast<std::size_t>(index)] = std::move(page);
-            made_.notify_all();
+            workersLeft_ = true;
+            return false;
         }
-        renderer.reset();
+        int index = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (!canTakeLocked()) {
+                return false;
+            }
+            index = next_++;
+        }
+        MadePage page;
+        try {
+            page = makePage(*renderer, pixels, index, job_);
+            stage(page, index);
+        } catch (...) {
+            page.ready = true;
+            page.renderError = std::current_exception();
+        }
         std::lock_guard lock(mutex_);
-        --running_;
+        pages_[static_cast<std::size_t>(index)] = std::move(page);
         made_.notify_all();
+        return true;
     }
 
+private:
     // Writes the page's file ahead once the output folder is known.
     void stage(MadePage& page, int index) {
         if (page.skipped || page.renderError || page.encodeError) {
@@ -296,29 +298,28 @@ private:
         }
     }
 
-    bool finishedLocked() const {
-        return stop_ || next_ >= static_cast<int>(pages_.size()) || stopRequested();
+    bool canTakeLocked() const {
+        return !stop_ && !workersLeft_ && next_ < static_cast<int>(pages_.size()) &&
+               next_ < handedOut_ + window_ && !stopRequested();
     }
-    bool finished() {
+    bool canTake() {
         std::lock_guard lock(mutex_);
-        return finishedLocked();
+        return canTakeLocked();
     }
 
-    const std::filesystem::path& source_;
     const PageJob& job_;
     std::mutex mutex_;
-    std::condition_variable made_; // a page is ready, or a lane has ended
-    std::condition_variable room_; // the window moved, or the lanes are to stop
+    std::condition_variable made_; // a page is ready
     std::vector<MadePage> pages_;
     const int window_;
-    int next_ = 0;      // the first page no lane has taken
+    int next_ = 0;      // the first page nobody has taken
     int handedOut_ = 0; // pages before it are done with
-    int running_;       // lanes that may still take pages
     bool stop_ = false;
+    bool workersLeft_ = false; // a worker could not open the file
     std::optional<std::filesystem::path> folder_;
-    std::unique_ptr<pdf::PageRenderer> own_; // this thread's, when no lane is left
-    pdf::PagePixels ownMemory_;
-    std::optional<PageWorkers::Started> started_; // last: waited for before the rest goes
+    Lender<pdf::PageRenderer> renderers_;
+    pdf::PagePixels ownMemory_; // for the pages made on the conversion's thread
+    PageWorkers::Offer offer_;  // last: withdrawn before the rest goes
 };
 
 // Takes the pages in page order, reserves each one's name and writes its file; returns the
@@ -384,11 +385,10 @@ std::vector<std::filesystem::path> convertPDFToImages(const std::filesystem::pat
                       withoutTrailingSeparators(source).stem().string() + outputOptions.suffix,
                       pageCount > 1};
 
-    // Pages are made ahead on the page workers; here each one's name is reserved and its file
-    // written in page order, so an error or a quit at a page leaves the pages before it on disk,
-    // unreported, and nothing after it. They stay even on a quit: under the overwrite policy a
-    // page may have replaced the user's own file of that name, and taking it back would leave
-    // neither.
+    // Pages are made ahead; here each one's name is reserved and its file written in page
+    // order, so an error or a quit at a page leaves the pages before it on disk, unreported,
+    // and nothing after it. They stay even on a quit: under the overwrite policy a page may
+    // have replaced the user's own file of that name, and taking it back would leave neither.
     PageMaker maker(source, pageCount, job);
     auto written = writePagesInOrder(maker, source, pageCount, job, outputOptions);
     if (written.empty()) {

@@ -127,9 +127,9 @@ std::string encodeJpeg(const Image& image, double quality) {
     }
 }
 
-// The first error of pages made by several threads. Each thread goes through its share of a
-// pass in the pass's order and stops at a position after the earliest one that failed, so the
-// error kept is the one of the earliest failing page, as when the pages are made one at a time.
+// The first error of pages made by several threads. The threads take a pass's positions in
+// order and none makes a position after one that failed, so the error kept is the one of the
+// earliest failing page, as when the pages are made one at a time.
 class FirstError {
 public:
     void record(int position) {
@@ -152,25 +152,22 @@ private:
     std::exception_ptr error_;
 };
 
-// Makes lane `lane`'s share of a pass over the pages: the pages at positions lane, lane + lanes,
-// lane + 2 lanes, ... of `order`, with make(page), recording errors. Stops early once stop()
-// holds or an earlier position has failed. A quit ends the lane with WorkStopped as the error
-// of the page it would have made next.
+// One position of a pass over the pages in `order`: make(page), its error recorded at the
+// position, unless stop() holds or an earlier position has failed. A quit is the error of the
+// page it comes before. Returns false when no later position is to be made.
 template <class Make, class Stop>
-void lanePages(int lane, int lanes, const std::vector<int>& order, FirstError& error, Stop stop,
-               Make make) {
-    const auto count = static_cast<int>(order.size());
-    for (int position = lane; position < count; position += lanes) {
-        if (stop() || error.before(position)) {
-            return;
-        }
-        try {
-            throwIfStopped();
-            make(order[static_cast<std::size_t>(position)]);
-        } catch (...) {
-            error.record(position);
-        }
+bool makeAt(int position, const std::vector<int>& order, FirstError& error, Stop stop, Make make) {
+    if (stop() || error.before(position)) {
+        return false;
     }
+    try {
+        throwIfStopped();
+        make(order[static_cast<std::size_t>(position)]);
+    } catch (...) {
+        error.record(position);
+        return false;
+    }
+    return true;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -249,20 +246,21 @@ struct Candidate {
     std::size_t step = 0; // its entry in the trace
 };
 
-// The full path of compress: the ladder over the page images, made a rung at a time by the page
-// workers, and the text of every page once a PDF is to be built.
+// The full path of compress: the ladder over the page images, made a rung at a time, and the
+// text of every page once a PDF is to be built. The pages of each pass are made side by side by
+// the page workers, in turn with other conversions' pages, and by the calling thread.
 class Ladder {
 public:
     Ladder(const std::filesystem::path& source, std::unique_ptr<pdf::PdfDocument> document,
            long long limit, const ImageOptions& options, Trace* trace)
         : source_(source), document_(std::move(document)), limit_(limit), options_(options),
-          trace_(trace), pageCount_(document_->pageCount()), lanes_(PageWorkers::shared().size()) {
-        renderers_.resize(static_cast<std::size_t>(lanes_));
+          trace_(trace), pageCount_(document_->pageCount()),
+          renderers_([this] { return pdf::PageRenderer::open(source_); }) {
         pageOrder_.resize(static_cast<std::size_t>(pageCount_));
         std::iota(pageOrder_.begin(), pageOrder_.end(), 0);
         order_ = pageOrder_;
         if (trace_) {
-            trace_->threads = std::min(lanes_, pageCount_);
+            trace_->threads = std::min(PageWorkers::shared().size() + 1, pageCount_);
         }
     }
 
@@ -290,17 +288,15 @@ private:
     std::string answer(Candidate& candidate, std::optional<std::uintmax_t> sourceSize);
 
     const std::filesystem::path& source_;
-    std::unique_ptr<pdf::PdfDocument> document_;
+    std::unique_ptr<pdf::PdfDocument> document_; // lent to the text pass, then gone
     long long limit_;
     const ImageOptions& options_;
     Trace* trace_;
     int pageCount_;
-    // The pages are split into lanes, one per page worker: lane k makes pages k, k + lanes,
-    // k + 2 lanes, ... at every pass, always on the same worker.
-    int lanes_;
-    // One renderer per lane, kept from rung to rung: poppler draws one page of a document at a
-    // time.
-    std::vector<std::unique_ptr<pdf::PageRenderer>> renderers_;
+    // Renderers lent to the threads making pages, kept from rung to rung: poppler draws one page
+    // of a document at a time.
+    Lender<pdf::PageRenderer> renderers_;
+    pdf::PagePixels ownPixels_; // for the pages made on the calling thread
     // The pages in page order, and in the order a rung makes them: page order for the first,
     // then the pages that gave the most image bytes for their time in the first rung first, so
     // that a rung over the limit is over it, and given up, as early as possible.
@@ -383,8 +379,9 @@ std::string Ladder::run(std::optional<std::uintmax_t> sourceSize) {
             }
         }
     }
-    // The page work is over: its documents go before the source is re-saved.
+    // The page work is over: its documents and memory go before the source is re-saved.
     renderers_.clear();
+    ownPixels_ = {};
     if (!candidate) {
         throw ConversionError::cannotWrite(); // no PDF was ever built
     }
@@ -399,42 +396,26 @@ void Ladder::collectText() {
         rotations[static_cast<std::size_t>(index)] = document_->rotation(index);
     }
     textSpans_.resize(static_cast<std::size_t>(pageCount_));
-    // One document per lane; lane 0 uses the one already open. A lane whose document does not
-    // open leaves its pages to this thread.
+    // The document already open is lent first; the other threads open their own.
+    Lender<pdf::PdfDocument> documents([this] {
+        pdf::OpenError ignored;
+        return pdf::PdfDocument::open(source_, ignored);
+    });
+    documents.giveBack(std::move(document_));
     FirstError error;
     const auto never = [] { return false; };
-    const auto collect = [&](const pdf::PdfDocument& document, int index) {
-        std::vector<Line> lines;
-        if (rotations[static_cast<std::size_t>(index)] % 360 == 0) {
-            lines = keepDrawnLines(pageLines(document, index));
-        }
-        // Each page is made by one lane: its entry has one writer.
-        textSpans_[static_cast<std::size_t>(index)] = textSpill_.append(serializeLines(lines));
+    const auto collect = [&](int position, const pdf::PdfDocument& document, pdf::PagePixels&) {
+        return makeAt(position, pageOrder_, error, never, [&](int index) {
+            std::vector<Line> lines;
+            if (rotations[static_cast<std::size_t>(index)] % 360 == 0) {
+                lines = keepDrawnLines(pageLines(document, index));
+            }
+            // Each page is made by one thread: its entry has one writer.
+            textSpans_[static_cast<std::size_t>(index)] = textSpill_.append(serializeLines(lines));
+        });
     };
-    std::vector<char> opened(static_cast<std::size_t>(lanes_), 1);
-    PageWorkers::shared().run([&](int lane) {
-        std::unique_ptr<pdf::PdfDocument> own;
-        const pdf::PdfDocument* document = document_.get();
-        if (lane > 0) {
-            try {
-                pdf::OpenError ignored;
-                own = pdf::PdfDocument::open(source_, ignored);
-            } catch (...) {
-            }
-            if (!own) {
-                opened[static_cast<std::size_t>(lane)] = 0;
-                return;
-            }
-            document = own.get();
-        }
-        lanePages(lane, lanes_, pageOrder_, error, never,
-                  [&](int index) { collect(*document, index); });
-    });
-    for (int lane = 1; lane < lanes_; ++lane) {
-        if (!opened[static_cast<std::size_t>(lane)]) {
-            lanePages(lane, lanes_, pageOrder_, error, never,
-                      [&](int index) { collect(*document_, index); });
-        }
+    if (!makeSideBySide(PageWorkers::shared(), documents, pageCount_, ownPixels_, collect)) {
+        throw ConversionError::cannotRead();
     }
     error.rethrow();
 }
@@ -454,39 +435,12 @@ void Ladder::orderByWeight(const RungImages& first) {
 
 void Ladder::makeRung(RungWork& work) {
     const auto stop = [&] { return work.stop.load(); };
-    const auto makeLane = [&](int lane, pdf::PageRenderer& renderer, pdf::PagePixels& pixels) {
-        lanePages(lane, lanes_, order_, work.error, stop,
-                  [&](int index) { makePage(work, renderer, pixels, index); });
+    const auto make = [&](int position, pdf::PageRenderer& renderer, pdf::PagePixels& pixels) {
+        return makeAt(position, order_, work.error, stop,
+                      [&](int index) { makePage(work, renderer, pixels, index); });
     };
-    std::vector<char> served(static_cast<std::size_t>(lanes_), 1);
-    PageWorkers::shared().run([&](int lane) {
-        auto& renderer = renderers_[static_cast<std::size_t>(lane)];
-        if (!renderer) {
-            try {
-                renderer = pdf::PageRenderer::open(source_);
-            } catch (...) {
-            }
-        }
-        if (!renderer) {
-            served[static_cast<std::size_t>(lane)] = 0;
-            return;
-        }
-        makeLane(lane, *renderer, PageWorkers::shared().pixels(lane));
-    });
-    // A lane whose document did not open is made here, with a document of this thread's own.
-    std::unique_ptr<pdf::PageRenderer> fallback;
-    pdf::PagePixels fallbackPixels;
-    for (int lane = 0; lane < lanes_; ++lane) {
-        if (served[static_cast<std::size_t>(lane)]) {
-            continue;
-        }
-        if (!fallback) {
-            fallback = pdf::PageRenderer::open(source_);
-            if (!fallback) {
-                throw ConversionError::cannotRead();
-            }
-        }
-        makeLane(lane, *fallback, fallbackPixels);
+    if (!makeSideBySide(PageWorkers::shared(), renderers_, pageCount_, ownPixels_, make)) {
+        throw ConversionError::cannotRead();
     }
     work.error.rethrow();
 }

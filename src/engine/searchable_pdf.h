@@ -65,12 +65,13 @@ struct Trace {
 // The bytes of the output PDF. limit is in bytes (LLONG_MAX for no limit); of the options only
 // grayscale is used. When no PDF fits, the answer is the smallest of the smallest PDF built, the
 // source re-saved without its attributes and the source's own bytes: never more than the user
-// gave. Pages of a rung are made by the process's page workers, each with a document of its own
-// (see page_workers.h); page images, text and PDFs wait in temporary files, not in memory, so
-// memory does not grow with the page count. A rung is given up as soon as every quality of it
-// is over the limit with a candidate in hand, and the first PDF, when its images alone are over
-// the limit, is built only if its size is ever needed. Throws ConversionError cannotRead, locked,
-// formatUnavailable or cannotWrite (also when no temporary file can be made).
+// gave. Pages of a rung are made side by side by the process's page workers, shared with the
+// other conversions, and the calling thread (see page_workers.h); page images, text and PDFs wait
+// in temporary files, not in memory, so memory does not grow with the page count. A rung is given
+// up as soon as every quality of it is over the limit with a candidate in hand, and the first PDF,
+// when its images alone are over the limit, is built only if its size is ever needed. Throws
+// ConversionError cannotRead, locked, formatUnavailable or cannotWrite (also when no temporary file
+// can be made).
 std::string compress(const std::filesystem::path& source, long long limit,
                      const ImageOptions& options, Trace* trace = nullptr);
 

@@ -3,6 +3,7 @@
 #include "engine/pdf_to_images.h"
 #include "platform/image/image_destination.h"
 #include "platform/lifetime/stop_signal.h"
+#include "support/busy_page_workers.h"
 #include "support/conversion_errors.h"
 #include "support/pdf_fixtures.h"
 
@@ -446,6 +447,27 @@ TEST(PdfToImages, AQuitMidDocumentLeavesEveryNameWithTheUsersFileOrAWholePage) {
     EXPECT_LT(replaced, count); // the quit came mid-document
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
               count + 1);
+}
+
+// A conversion makes its pages itself when no worker is free for them: it never waits for
+// another conversion's pages to be made.
+TEST(PdfToImages, ADocumentConvertsOnItsOwnThreadWhileEveryWorkerIsBusyConcurrently) {
+    TempDir dir;
+    constexpr int count = 5;
+    writeFile(dir / "Doc.pdf", makePdf(pagesOfGrowingSize(count)));
+    ImageOptions image;
+    image.pdfDPI = 72;
+    std::vector<fs::path> files;
+    {
+        const BusyPageWorkers busy;
+        ASSERT_TRUE(busy.allBusy());
+        files = convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, {});
+    }
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(files[i], dir / pageName("Doc", i + 1));
+        EXPECT_EQ(VImage::new_from_file(files[i].c_str()).width(), 100 + 7 * i) << i;
+    }
 }
 
 TEST(PdfToImages, TextOfAllPages) {

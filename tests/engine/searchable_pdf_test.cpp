@@ -8,6 +8,7 @@
 #include "platform/pdf/pdf_rewrite.h"
 #include "platform/pdf/streamed_pdf.h"
 #include "platform/pdfwrite/pdf_writer.h"
+#include "support/busy_page_workers.h"
 #include "support/pdf_fixtures.h"
 
 #include <climits>
@@ -616,6 +617,28 @@ TEST(SearchablePDF, SideBySideConversionsGiveTheAnswersTheyGiveAlone) {
             }
         }
     }
+}
+
+// A lighter PDF is made on the conversion's own thread when no page worker is free for it, and
+// is the one made with the workers.
+TEST(SearchablePDF, ALighterPdfIsMadeOnItsOwnThreadWhileEveryWorkerIsBusyConcurrently) {
+    TempDir dir;
+    std::vector<FixturePage> pages;
+    for (unsigned i = 0; i < 5; ++i) {
+        pages.push_back(photoPage(60 + i, "Pagina " + std::to_string(i + 1)));
+    }
+    writeFile(dir / "photos.pdf", makePdf(pages));
+    const long long limit = 60 * 1024;
+    const std::string withWorkers = SearchablePDF::compress(dir / "photos.pdf", limit, {});
+    std::string alone;
+    SearchablePDF::Trace trace;
+    {
+        const BusyPageWorkers busy;
+        ASSERT_TRUE(busy.allBusy());
+        alone = SearchablePDF::compress(dir / "photos.pdf", limit, {}, &trace);
+    }
+    EXPECT_FALSE(trace.quickPath);
+    EXPECT_TRUE(withoutId(alone) == withoutId(withWorkers));
 }
 
 // With a candidate in hand, a rung whose images are already over the limit is given up before
