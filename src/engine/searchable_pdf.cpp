@@ -338,8 +338,8 @@ std::string Ladder::run(std::optional<std::uintmax_t> sourceSize) {
             const long long jpegBytes = images->totals[q];
             const bool live = images->live[q];
             // A quality given up was over the limit with a candidate in hand (an earlier rung's,
-            // or this rung's first quality, which is always built when there is none): the
-            // Part passes it over, and its remaining pages could only have added to the total.
+            // or this rung's first quality, which is always built when there is none): it is
+            // passed over, and its remaining pages could only have added to the total.
             if (!live || (jpegBytes > limit_ && candidate)) {
                 if (trace_) {
                     trace_->steps.push_back({rung.dpi, rung.qualities[q], jpegBytes, -1, !live});
