@@ -1,8 +1,9 @@
 #pragma once
 // The few threads of the process that make PDF pages (lighter PDFs, page images), whichever
 // conversion asks. Each page in the making holds a bitmap, its encoder's threads and the
-// allocator's pools of the thread drawing it, so the number of these threads, not the number of
-// conversions running side by side, bounds that memory and the pages drawn at once.
+// allocator's pools of the thread drawing it, so these threads and the threads of the conversions
+// running side by side (each draws pages too, one at a time), not the length of the documents,
+// bound that memory and the pages drawn at once.
 //
 // Work is shared a piece (a page) at a time. A conversion offers its work; a free worker makes one
 // piece of the next offered work in turn that has one to take, so documents converting at once

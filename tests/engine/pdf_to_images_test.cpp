@@ -7,8 +7,6 @@
 #include "support/conversion_errors.h"
 #include "support/pdf_fixtures.h"
 
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -400,10 +398,10 @@ TEST(PdfToImages, QuittingEndsTheDocumentBeforeItsNextPage) {
 // and no hidden page file is left.
 TEST(PdfToImages, AQuitMidDocumentLeavesEveryNameWithTheUsersFileOrAWholePage) {
     TempDir dir;
-    constexpr int count = 40;
+    constexpr int count = 16;
     std::vector<FixturePage> pages(count);
     for (auto& page : pages)
-        page.noisePixels = 400; // PNG-heavy pages: the document takes a while
+        page.noisePixels = 400; // PNG-heavy pages: the workers stage later pages meanwhile
     writeFile(dir / "Doc.pdf", makePdf(pages));
     for (int page = 1; page <= count; ++page) {
         writeFile(dir / pageName("Doc", page), usersFile(page));
@@ -412,21 +410,10 @@ TEST(PdfToImages, AQuitMidDocumentLeavesEveryNameWithTheUsersFileOrAWholePage) {
     image.pdfDPI = 150;
     OutputOptions output;
     output.conflict = ConflictPolicy::overwrite;
-    // The quit comes once page 1 has replaced the user's file.
-    std::atomic<bool> over{false};
-    std::thread quitter([&] {
-        while (!over) {
-            if (readFile(dir / pageName("Doc", 1)) != usersFile(1)) {
-                requestStop();
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    // The quit comes at the first check after page 1 has replaced the user's file.
+    requestStopWhenForTesting([&] { return readFile(dir / pageName("Doc", 1)) != usersFile(1); });
     EXPECT_THROW(convertPDFToImages(dir / "Doc.pdf", OutputFormat::png, image, output),
                  WorkStopped);
-    over = true;
-    quitter.join();
     clearStopForTesting();
 
     int replaced = 0;
@@ -443,8 +430,7 @@ TEST(PdfToImages, AQuitMidDocumentLeavesEveryNameWithTheUsersFileOrAWholePage) {
         EXPECT_EQ(png.height(), 1754) << page;
         EXPECT_NO_THROW(png.avg()) << page;
     }
-    EXPECT_GE(replaced, 1);
-    EXPECT_LT(replaced, count); // the quit came mid-document
+    EXPECT_EQ(replaced, 1); // page 1, and no page after the quit
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
               count + 1);
 }

@@ -5,6 +5,7 @@
 // output goes through an atomic write, which removes its temporary file when unwound.
 
 #include <exception>
+#include <functional>
 
 namespace vrix {
 
@@ -20,7 +21,12 @@ bool stopRequested() noexcept;
 // Throws WorkStopped once stop was requested: the check between two units of work.
 void throwIfStopped();
 
-// Tests share one process: a test that raises the signal lowers it again when it ends.
+// Tests share one process: a test that raises the signal lowers it again when it ends, and drops
+// the condition below.
 void clearStopForTesting() noexcept;
+
+// Tests: the signal is raised at the first check at which `when` holds, so that a quit lands at a
+// chosen point of the work whatever the timing. `when` may run on several threads at once.
+void requestStopWhenForTesting(std::function<bool()> when);
 
 } // namespace vrix
