@@ -9,6 +9,7 @@
 #include "platform/pdf/page_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -201,6 +202,11 @@ public:
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
+            // The pages staged ahead go first: should a page being made never end (the quit then
+            // ends the process), none of them is left behind in the user's folder.
+            for (auto& page : pages_) {
+                page.staged.reset();
+            }
         }
         offer_.withdraw();
     }
@@ -222,7 +228,12 @@ public:
             offer_.more(); // the window moved: the workers may take a page again
         }
         std::unique_lock lock(mutex_);
-        made_.wait(lock, [&] { return pages_[at].ready || next_ <= index; });
+        // The quit raises a flag, not this condition: look at it now and then, so that a page a
+        // worker never finishes does not keep the conversion from ending.
+        while (!made_.wait_for(lock, std::chrono::milliseconds(100),
+                               [&] { return pages_[at].ready || next_ <= index; })) {
+            throwIfStopped();
+        }
         if (pages_[at].ready) {
             return std::move(pages_[at]);
         }
@@ -288,6 +299,9 @@ private:
         std::optional<std::filesystem::path> folder;
         {
             std::lock_guard lock(mutex_);
+            if (stop_) {
+                return; // the conversion is over: nothing more goes into the folder
+            }
             folder = folder_;
         }
         if (folder) {
