@@ -16,7 +16,7 @@ namespace {
 
 using Status = FileItemStatus::Kind;
 
-class SpecialFileIntakeTest : public ::testing::Test, public ModelFixture {
+class NonRegularFileIntakeTest : public ::testing::Test, public ModelFixture {
 protected:
     void TearDown() override {
         // Should anything still wait on a pipe, it is let go, so the model can be destroyed.
@@ -50,7 +50,7 @@ protected:
     std::vector<std::filesystem::path> pipes;
 };
 
-TEST_F(SpecialFileIntakeTest, APipeBesideAPhotoIsListedAndFailsUnreadableWhileThePhotoConverts) {
+TEST_F(NonRegularFileIntakeTest, APipeBesideAPhotoIsListedAndFailsUnreadableWhileThePhotoConverts) {
     AppModel& model = makeModel();
     const QString photo = writeImage(QStringLiteral("foto.png"));
     const QString named = pipe(QStringLiteral("tubo.jpg"));
@@ -77,7 +77,7 @@ TEST_F(SpecialFileIntakeTest, APipeBesideAPhotoIsListedAndFailsUnreadableWhileTh
     EXPECT_TRUE(model.lastSummary()->startsWith(QStringLiteral("1 file zaduravoto · 1 errore")));
 }
 
-TEST_F(SpecialFileIntakeTest, FolderWalksAndPickedPhotosLeaveAPipeOut) {
+TEST_F(NonRegularFileIntakeTest, FolderWalksAndPickedPhotosLeaveAPipeOut) {
     AppModel& model = makeModel();
     writeImage(QStringLiteral("cartella/foto.png"));
     pipe(QStringLiteral("cartella/tubo.jpg"));

@@ -25,7 +25,7 @@ using Kind = ConversionError::Kind;
 
 namespace {
 
-class SpecialFilesTest : public ::testing::Test {
+class NonRegularFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PathReservations::shared().clear();
@@ -64,7 +64,7 @@ struct Case {
     long long maxKB = 0;
 };
 
-TEST_F(SpecialFilesTest, EveryConversionRefusesThemAsUnreadableWithoutOpeningThem) {
+TEST_F(NonRegularFilesTest, EveryConversionRefusesThemAsUnreadableWithoutOpeningThem) {
     const Case cases[] = {
         {"tubo.jpg", OutputFormat::png},          {"tubo.jpg", OutputFormat::pdf},
         {"collegamento.png", OutputFormat::jpeg}, {"dispositivo.jpg", OutputFormat::heic},
@@ -91,7 +91,7 @@ TEST_F(SpecialFilesTest, EveryConversionRefusesThemAsUnreadableWithoutOpeningThe
     EXPECT_EQ(entries(), before) << "no folder, name or file is left";
 }
 
-TEST_F(SpecialFilesTest, CleanCopiesAndTheMergeRefuseThemToo) {
+TEST_F(NonRegularFilesTest, CleanCopiesAndTheMergeRefuseThemToo) {
     for (const char* name : {"tubo.jpg", "tubo.pdf", "tubo.txt", "dispositivo.jpg"}) {
         Kind error = Kind::incompatible;
         EXPECT_TRUE(endsWithoutWaitingOn(
@@ -121,7 +121,7 @@ TEST_F(SpecialFilesTest, CleanCopiesAndTheMergeRefuseThemToo) {
 }
 
 // The document readers open what they read without waiting, whoever calls them.
-TEST_F(SpecialFilesTest, DocumentReadersRefuseAPipeThemselves) {
+TEST_F(NonRegularFilesTest, DocumentReadersRefuseAPipeThemselves) {
     for (const char* name : {"tubo.doc", "tubo.docx", "tubo.txt", "tubo.md"}) {
         Kind error = Kind::incompatible;
         EXPECT_TRUE(endsWithoutWaitingOn(
