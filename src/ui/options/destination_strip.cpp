@@ -6,6 +6,7 @@
 #include "ui/widgets/symbols.h"
 #include "ui/widgets/text_roles.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -22,6 +23,10 @@ constexpr int chipSymbolSize = 20;
 constexpr int detailMaxWidth = 480;
 } // namespace
 
+// A screen reader's "Toggle" chooses the destination, as a click does; in place before the
+// first chip exists.
+Q_COREAPP_STARTUP_FUNCTION(installAccessibleClick)
+
 DestinationChip::DestinationChip(Destination destination, QWidget* parent)
     : QAbstractButton(parent), destination_(destination) {
     setText(Lingua::translate(shortName(destination)));
@@ -36,8 +41,6 @@ DestinationChip::DestinationChip(Destination destination, QWidget* parent)
     setFixedSize(chipWidth, chipHeight);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    // A screen reader's "Toggle" chooses the destination, as a click does.
-    installAccessibleClick();
 }
 
 void DestinationChip::setSelected(bool selected) {

@@ -8,6 +8,7 @@
 #include "ui/shell/file_dialog_folder_panel.h"
 #include "ui/shell/launch_request.h"
 #include "ui/shell/single_instance.h"
+#include "ui/widgets/accessible_click.h"
 #include "ui/widgets/brand.h"
 #include "ui/widgets/contrast_style.h"
 #include "ui/widgets/symbols.h"
@@ -56,6 +57,8 @@ int runProgram(const LaunchRequest& request) {
     if (!instance.listen() && SingleInstance::handOver(request, QDBusConnection::sessionBus()))
         return 0;
 
+    // Before the first widget: Qt keeps the accessible form it first makes for a widget.
+    installAccessibleClick();
     installContrastStyle();
     setUpIconTheme();
     QApplication::setWindowIcon(applicationIcon());

@@ -10,7 +10,10 @@ namespace vrix {
 // Installs, once per process, the accessible form of this program's own button classes: the
 // name and the checked state of the button, and a default action ("Toggle" when it is
 // checkable, else "Press") that clicks it. Qt's own button classes, and buttons that open a
-// menu, keep Qt's form.
+// menu, keep Qt's form. Qt keeps the interface it first makes for a widget (setting a button's
+// text or name already makes one), so this runs before any widget exists: the program calls
+// it at start, and each file defining such a button registers it to run when the application
+// object is made, for programs that build widgets without that start (tests, tools).
 void installAccessibleClick();
 
 } // namespace vrix

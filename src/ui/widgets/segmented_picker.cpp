@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -17,10 +18,13 @@ namespace {
 class SegmentButton : public QToolButton {
     Q_OBJECT
 public:
-    explicit SegmentButton(QWidget* parent) : QToolButton(parent) { installAccessibleClick(); }
+    explicit SegmentButton(QWidget* parent) : QToolButton(parent) {}
 };
 
 } // namespace
+
+// In place before the first segment exists.
+Q_COREAPP_STARTUP_FUNCTION(installAccessibleClick)
 
 SegmentedPicker::SegmentedPicker(QWidget* parent)
     : QWidget(parent), row_(new QHBoxLayout(this)), group_(new QButtonGroup(this)) {

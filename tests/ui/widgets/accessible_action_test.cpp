@@ -78,6 +78,23 @@ bool sameOutcome(World& clicked, World& activated) {
 class AccessibleActionTest : public QObject {
     Q_OBJECT
 private slots:
+    // First of the tests: its chip is the first this program builds. Qt keeps the accessible
+    // interface it first makes for a widget, so the click form must be in place before then.
+    void firstChipBuiltChoosesItsDestination() {
+        UiTestModel t;
+        DestinationStrip strip(t.model);
+        DestinationChip* first = strip.chips().front();
+        QCOMPARE(first->destination(), allCases<Destination>().front());
+        const ConversionSettings before = t.model.settings();
+
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(first);
+        QVERIFY(accessible != nullptr && accessible->actionInterface() != nullptr);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(t.model.destination(), std::optional(first->destination()));
+        QVERIFY(t.model.settings() == applyDestination(first->destination(), before));
+        QVERIFY(first->isSelected());
+    }
+
     void chipToggleAppliesTheDestination() {
         UiTestModel t;
         DestinationStrip strip(t.model);
