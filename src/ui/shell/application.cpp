@@ -7,6 +7,7 @@
 #include "ui/shell/app_windows.h"
 #include "ui/shell/file_dialog_folder_panel.h"
 #include "ui/shell/launch_request.h"
+#include "ui/shell/settings_file.h"
 #include "ui/shell/single_instance.h"
 #include "ui/widgets/accessible_click.h"
 #include "ui/widgets/brand.h"
@@ -45,6 +46,7 @@ int runApplication(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Vrix Converter"));
     QApplication::setApplicationVersion(appVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("vrix-converter"));
+    useSettingsFolder(standardSettingsFolder());
 
     LaunchRequest request =
         parseLaunchArguments(QApplication::arguments().mid(1), QDir::currentPath());
