@@ -19,8 +19,9 @@ namespace {
 // its saves fails at once (its status says so) and keeps what was set in its memory.
 const char* const nowhere = "/dev/null";
 
-// A regular file, opened without waiting whatever stands at the name, or nothing at all
-// there yet (the first save makes the file).
+// True for a regular file, found by an opening that never waits whatever stands at the name
+// (an unreadable one would be neither read nor saved either), and for nothing there yet: the
+// first save makes the file.
 bool mayHoldSettings(const QString& file) {
     const std::filesystem::path location(QFile::encodeName(file).toStdString());
     if (const int descriptor = openRegularFile(location); descriptor >= 0) {
