@@ -1,5 +1,6 @@
 #include "platform/pdfmerge/pdf_merger.h"
 
+#include <cstdio>
 #include <qpdf/Constants.h>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
@@ -65,15 +66,23 @@ PdfMerger::AddResult PdfMerger::addFile(const std::filesystem::path& file) {
 }
 
 bool PdfMerger::write(const std::filesystem::path& target) {
+    // The stream is ours, not qpdf's: qpdf never checks the flush of a file it closes itself,
+    // and on a full disk that last flush is what fails.
+    std::FILE* file = std::fopen(target.c_str(), "wbe");
+    if (file == nullptr)
+        return false;
+    bool written = false;
     try {
-        QPDFWriter writer(*output_, target.c_str());
+        QPDFWriter writer(*output_);
+        writer.setOutputFile(target.c_str(), file, false);
         writer.setStaticID(false);
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.write();
-        return true;
+        written = std::fflush(file) == 0 && std::ferror(file) == 0;
     } catch (const std::exception&) {
-        return false;
+        written = false;
     }
+    return std::fclose(file) == 0 && written;
 }
 
 } // namespace vrix

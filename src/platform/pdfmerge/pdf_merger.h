@@ -24,7 +24,8 @@ public:
 
     int pageCount() const { return pageCount_; }
 
-    // Writes the merged document to `target` (created or replaced). Returns false on failure.
+    // Writes the merged document to `target` (created or replaced). Returns false on failure,
+    // a failed last flush or close of the file included.
     bool write(const std::filesystem::path& target);
 
 private:
