@@ -2,6 +2,7 @@
 
 #include "engine/atomic_write.h"
 #include "engine/conversion_error.h"
+#include "engine/converter_boundary.h"
 #include "engine/image_pipeline.h"
 #include "engine/output_paths.h"
 #include "engine/pdf_to_images.h"
@@ -101,7 +102,8 @@ bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
 
 // Gives the finished copy the first free name of the pattern. The name is taken by the rename
 // itself, so concurrent copies never share one, and nothing shows under it before the copy is
-// whole. A name that cannot be taken for any reason but being taken throws the system's error.
+// whole. A name that cannot be taken for any reason but being taken (too long for the file
+// system, say) throws cannotWrite.
 fs::path publish(const fs::path& staged, const fs::path& source, const fs::path& folder) {
     const std::string stem = source.stem().string();
     const std::string extension = source.extension().string(); // with its dot, or empty
@@ -116,14 +118,13 @@ fs::path publish(const fs::path& staged, const fs::path& source, const fs::path&
             return candidate;
         }
         if (errno != EEXIST && errno != ENOTEMPTY) {
-            throw std::system_error(errno, std::generic_category(),
-                                    "cannot create " + candidate.string());
+            throw ConversionError::cannotWrite();
         }
     }
 }
 
 // A hidden file beside the copy's name, created empty and exclusively, for the copy to be made
-// in. Throws the system's error when it cannot be created.
+// in. Throws cannotWrite when it cannot be created.
 fs::path createStagingFile(const fs::path& near) {
     for (int attempt = 0;; ++attempt) {
         const fs::path staging = siblingTemporaryPath(near, ".clean.tmp");
@@ -134,10 +135,28 @@ fs::path createStagingFile(const fs::path& near) {
             return staging;
         }
         if (errno != EEXIST || attempt == 15) {
-            throw std::system_error(errno, std::generic_category(),
-                                    "cannot create " + staging.string());
+            throw ConversionError::cannotWrite();
         }
     }
+}
+
+// Which side a plain copy failed on. Its hidden file was created, so the folder took a new file:
+// a source that is gone, closed to us or holding what cannot be copied (a pipe inside a package)
+// failed the reading; a full disk, a file too large for the folder's file system or a failing
+// device, the writing.
+ConversionError copyFailure(const std::error_code& error) {
+    if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+        switch (error.value()) {
+        case ENOENT:
+        case EACCES:
+        case EPERM:
+        case ENOTSUP:
+            return ConversionError::cannotRead();
+        default:
+            break;
+        }
+    }
+    return ConversionError::cannotWrite();
 }
 
 void cleanPDF(const fs::path& source, const fs::path& output) {
@@ -201,14 +220,19 @@ bool imageNeedsCleaning(const fs::path& source) {
     return hasXmp(source);
 }
 
-fs::path cleanCopy(const fs::path& given, const fs::path& folder) {
+namespace {
+
+fs::path copyCleaned(const fs::path& given, const fs::path& folder) {
     // A package typed as "Lettera.rtfd/" is the folder "Lettera.rtfd": named and placed alike.
     const fs::path source = withoutTrailingSeparators(given);
     // A pipe, a device or a socket: reading it could wait for ever. Refused before it is opened.
     if (isSpecialFile(source)) {
         throw ConversionError::cannotRead();
     }
-    fs::create_directories(folder);
+    std::error_code error;
+    if (fs::create_directories(folder, error); error) {
+        throw ConversionError::cannotWrite();
+    }
     enum class Action { cleanPDF, reencode, copy };
     Action action = Action::copy;
     switch (fileKind(source)) {
@@ -222,22 +246,12 @@ fs::path cleanCopy(const fs::path& given, const fs::path& folder) {
         break;
     }
     // Anything else is copied as it is: a package folder (an .rtfd) whole.
-    std::error_code error;
     const bool wholeFolder = action == Action::copy && fs::is_directory(source, error);
     // The copy is made under a hidden name and shown under its own only once whole: a copy cut
     // short (the program ending while a library call hangs) leaves at most the hidden one.
-    fs::path staged;
-    try {
-        staged = wholeFolder ? siblingTemporaryPath(folder / source.filename(), ".clean.tmp")
-                             : createStagingFile(folder / source.filename());
-    } catch (const std::system_error&) {
-        // An image re-encode reports an output it cannot write as cannotWrite, like every
-        // image conversion; the PDF and the plain copy pass the system's error on.
-        if (action == Action::reencode) {
-            throw ConversionError::cannotWrite();
-        }
-        throw;
-    }
+    const fs::path staged = wholeFolder
+                                ? siblingTemporaryPath(folder / source.filename(), ".clean.tmp")
+                                : createStagingFile(folder / source.filename());
     try {
         switch (action) {
         case Action::cleanPDF:
@@ -247,27 +261,30 @@ fs::path cleanCopy(const fs::path& given, const fs::path& folder) {
             zaduravOmage(source, staged, sameImageFormat(source), cleanImageOptions());
             break;
         case Action::copy:
-            if (wholeFolder) {
-                fs::copy(source, staged,
-                         fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-            } else {
-                fs::copy_file(source, staged, fs::copy_options::overwrite_existing);
+            try {
+                if (wholeFolder) {
+                    fs::copy(source, staged,
+                             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+                } else {
+                    fs::copy_file(source, staged, fs::copy_options::overwrite_existing);
+                }
+            } catch (const std::system_error& failure) {
+                throw copyFailure(failure.code());
             }
             break;
         }
-        try {
-            return publish(staged, source, folder);
-        } catch (const std::system_error&) {
-            if (action == Action::reencode) {
-                throw ConversionError::cannotWrite();
-            }
-            throw;
-        }
+        return publish(staged, source, folder);
     } catch (...) {
         std::error_code ignored;
         fs::remove_all(staged, ignored); // only ever this copy's hidden file or folder
         throw;
     }
+}
+
+} // namespace
+
+fs::path cleanCopy(const fs::path& source, const fs::path& folder) {
+    return endingAsConversionError([&] { return copyCleaned(source, folder); });
 }
 
 } // namespace vrix

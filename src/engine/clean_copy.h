@@ -15,10 +15,10 @@ namespace vrix {
 // named with a trailing "/" is named and placed like the same path without it. The copy is made
 // under a hidden name beside its own and takes the free name by a rename that never replaces,
 // so concurrent copies never share a name and a copy cut short never shows under it. Throws
-// ConversionError for unreadable or protected PDFs, failed re-encodes and a source that is a
-// pipe, a device or a socket (cannotRead, never opened), and the system's error
-// (std::filesystem::filesystem_error, std::system_error) when the folder cannot be made or a
-// plain copy fails.
+// ConversionError only: for unreadable or protected PDFs, failed re-encodes, a source that is a
+// pipe, a device or a socket (cannotRead, never opened), a plain copy whose source cannot be read
+// (cannotRead), and a folder, copy or name that cannot be written (cannotWrite: a full disk, a
+// numbered name too long for the file system).
 std::filesystem::path cleanCopy(const std::filesystem::path& source,
                                 const std::filesystem::path& folder);
 

@@ -2,6 +2,7 @@
 
 #include "engine/atomic_write.h"
 #include "engine/conversion_error.h"
+#include "engine/converter_boundary.h"
 #include "engine/documents.h"
 #include "engine/image_pipeline.h"
 #include "engine/media_conversion.h"
@@ -79,14 +80,8 @@ std::vector<fs::path> convertPDF(const fs::path& source, OutputFormat format,
     }
 }
 
-} // namespace
-
-std::string outputBaseName(const fs::path& source, const OutputOptions& options) {
-    return withoutTrailingSeparators(source).stem().string() + options.suffix;
-}
-
-std::vector<fs::path> convertFile(const fs::path& given, FileKind kind, OutputFormat format,
-                                  const ConversionSettings& settings) {
+std::vector<fs::path> convertSource(const fs::path& given, FileKind kind, OutputFormat format,
+                                    const ConversionSettings& settings) {
     // A package typed as "Lettera.rtfd/" is the folder "Lettera.rtfd": named and placed alike.
     const fs::path source = withoutTrailingSeparators(given);
     // A job that comes to its turn after the quit never starts.
@@ -112,6 +107,17 @@ std::vector<fs::path> convertFile(const fs::path& given, FileKind kind, OutputFo
         break;
     }
     throw ConversionError::incompatible("Tipo di file non supportato");
+}
+
+} // namespace
+
+std::string outputBaseName(const fs::path& source, const OutputOptions& options) {
+    return withoutTrailingSeparators(source).stem().string() + options.suffix;
+}
+
+std::vector<fs::path> convertFile(const fs::path& source, FileKind kind, OutputFormat format,
+                                  const ConversionSettings& settings) {
+    return endingAsConversionError([&] { return convertSource(source, kind, format, settings); });
 }
 
 } // namespace vrix

@@ -2,6 +2,7 @@
 
 #include "engine/atomic_write.h"
 #include "engine/conversion_error.h"
+#include "engine/converter_boundary.h"
 #include "engine/documents.h"
 #include "engine/output_paths.h"
 #include "engine/pdf_pages.h"
@@ -65,9 +66,7 @@ void addMadePages(PdfMerger& merger, const ScratchFolder& scratch, std::size_t i
         throw ConversionError::cannotWrite();
 }
 
-} // namespace
-
-fs::path mergeIntoPDF(const std::vector<MergeSource>& files, const ConversionSettings& settings) {
+fs::path mergeSources(const std::vector<MergeSource>& files, const ConversionSettings& settings) {
     if (files.empty())
         throw ConversionError::nothingToMerge();
     // A pipe, a device or a socket would hold the merge for ever: refused before any source is
@@ -114,6 +113,12 @@ fs::path mergeIntoPDF(const std::vector<MergeSource>& files, const ConversionSet
     // Streamed to disk: the merged document can be far larger than any one source.
     writeFileAtomically(target, [&](const fs::path& partial) { return merger.write(partial); });
     return target;
+}
+
+} // namespace
+
+fs::path mergeIntoPDF(const std::vector<MergeSource>& files, const ConversionSettings& settings) {
+    return endingAsConversionError([&] { return mergeSources(files, settings); });
 }
 
 } // namespace vrix

@@ -276,7 +276,8 @@ TEST(CleanCopy, PackageThatCannotBeCopiedLeavesNothingBehind) {
     // A pipe inside the package: the file system copy refuses it.
     ASSERT_EQ(::mkfifo((dir / "Lettera.rtfd" / "tubo").c_str(), 0600), 0);
     fs::create_directories(dir / "pulite");
-    EXPECT_THROW(cleanCopy(dir / "Lettera.rtfd", dir / "pulite"), std::system_error);
+    EXPECT_EQ(vrix::testing::errorOf([&] { cleanCopy(dir / "Lettera.rtfd", dir / "pulite"); }),
+              ConversionError::Kind::cannotWrite);
     EXPECT_EQ(entriesIn(dir / "pulite"), 0u);
 }
 
@@ -294,6 +295,39 @@ TEST(CleanCopy, NamesUpToTheFileSystemLimitWork) {
     EXPECT_EQ(cleanCopy(dir / "src" / package, dir / "out"), dir / "out" / package);
     EXPECT_EQ(readFile(dir / "out" / package / "Immagini" / "foto.png"), "png bytes");
     EXPECT_EQ(entriesIn(dir / "out"), 2u);
+}
+
+// A source removed after it was listed: the copy fails as unreadable and leaves nothing.
+TEST(CleanCopy, SourceThatIsGoneFailsAsCannotRead) {
+    TempDir dir;
+    fs::create_directories(dir / "pulite");
+    for (const char* name : {"Sparito.txt", "Sparito.rtfd"})
+        EXPECT_EQ(vrix::testing::errorOf([&] { cleanCopy(dir / name, dir / "pulite"); }),
+                  ConversionError::Kind::cannotRead)
+            << name;
+    EXPECT_EQ(entriesIn(dir / "pulite"), 0u);
+}
+
+// A name the file system takes whose numbered form it does not: the copy fails as one that
+// cannot be written, and leaves nothing, hidden or not.
+TEST(CleanCopy, NumberedNameTooLongFailsAsCannotWrite) {
+    TempDir dir;
+    const long limit = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    const std::size_t longest = limit > 0 ? static_cast<std::size_t>(limit) : 255;
+    for (const std::string extension : {".docx", ".rtfd"}) {
+        const std::string name = std::string(longest - 1 - extension.size(), 'n') + extension;
+        fs::create_directories(dir / "src");
+        if (extension == ".rtfd")
+            writeRtfd(dir / "src" / name);
+        else
+            writeFile(dir / "src" / name, "documento");
+        // Into its own folder: the name is the source's, so the copy takes "<name> 2".
+        EXPECT_EQ(vrix::testing::errorOf([&] { cleanCopy(dir / "src" / name, dir / "src"); }),
+                  ConversionError::Kind::cannotWrite)
+            << extension;
+        EXPECT_EQ(entriesIn(dir / "src"), 1u) << extension;
+        fs::remove_all(dir / "src");
+    }
 }
 
 // Runs the clean copy in a child process as an unprivileged user (root ignores permissions)
@@ -335,20 +369,14 @@ TEST(CleanCopyDeathTest, FolderThatCannotBeSearchedFailsInsteadOfLooping) {
     }
     // Writable, not searchable: no path inside it can be resolved.
     fs::permissions(closed, fs::perms::owner_write);
-    EXPECT_EXIT(cleanCopyAsNobody(closed / "Nota.txt", closed, dir.path(),
-                                  [](const std::exception& error) {
-                                      return dynamic_cast<const std::system_error*>(&error) !=
-                                             nullptr;
-                                  }),
+    const auto cannotWrite = [](const std::exception& error) {
+        const auto* conversion = dynamic_cast<const ConversionError*>(&error);
+        return conversion != nullptr && conversion->kind() == ConversionError::Kind::cannotWrite;
+    };
+    EXPECT_EXIT(cleanCopyAsNobody(closed / "Nota.txt", closed, dir.path(), cannotWrite),
                 ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        cleanCopyAsNobody(closed / "Foto.jpg", closed, dir.path(),
-                          [](const std::exception& error) {
-                              const auto* conversion = dynamic_cast<const ConversionError*>(&error);
-                              return conversion != nullptr &&
-                                     conversion->kind() == ConversionError::Kind::cannotWrite;
-                          }),
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(cleanCopyAsNobody(closed / "Foto.jpg", closed, dir.path(), cannotWrite),
+                ::testing::ExitedWithCode(0), "");
     fs::permissions(closed, fs::perms::owner_all);
 }
 
