@@ -141,9 +141,9 @@ fs::path createStagingFile(const fs::path& near) {
 }
 
 // Which side a plain copy failed on. Its hidden file was created, so the folder took a new file:
-// a source that is gone, closed to us or holding what cannot be copied (a pipe inside a package)
-// failed the reading; a full disk, a file too large for the folder's file system or a failing
-// device, the writing.
+// a source that is gone, closed to us or no plain file failed the reading; anything else (a full
+// disk, a file too large for the folder's file system, a failing device, what the copy refuses
+// such as a pipe inside a package) counts as the writing.
 ConversionError copyFailure(const std::error_code& error) {
     if (error.category() == std::generic_category() || error.category() == std::system_category()) {
         switch (error.value()) {

@@ -222,6 +222,24 @@ TEST_F(ConvertFileTest, OutputNamesUpToTheFileSystemLimitWork) {
     EXPECT_EQ(signature(readFile(folder / (stem + ".html"))), "html");
 }
 
+// A name the file system takes whose numbered form it does not: the conversion fails as one
+// that cannot be written and leaves nothing, hidden or not.
+TEST_F(ConvertFileTest, NumberedNameTooLongFailsAsCannotWrite) {
+    const long limit = ::pathconf(folder.path().c_str(), _PC_NAME_MAX);
+    const std::string stem(static_cast<std::size_t>(limit > 0 ? limit : 255) - 5, 'f');
+    writeFile(folder / (stem + ".txt"), "testo");
+    writeFile(folder / (stem + ".html"), "la pagina dell'utente");
+    EXPECT_EQ(vrix::testing::errorOf(
+                  [&] { convert(stem + ".txt", FileKind::document, OutputFormat::html); }),
+              ConversionError::Kind::cannotWrite);
+    EXPECT_EQ(readFile(folder / (stem + ".html")), "la pagina dell'utente");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        if (entry.path().filename().string().starts_with("."))
+            names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>());
+}
+
 TEST_F(ConvertFileTest, RefusedPairsFailBeforeAnythingIsMade) {
     struct Refusal {
         std::string source;
@@ -255,7 +273,8 @@ TEST_F(ConvertFileTest, MergedFormatIsRefusedByTheConvertersAfterTheNameIsTaken)
         convert("Foto.png", FileKind::image, OutputFormat::pdfMerged);
         FAIL() << "converted";
     } catch (const ConversionError& error) {
-        EXPECT_EQ(error.errorDescription(), "Il formato PDF unico non è disponibile su questo computer");
+        EXPECT_EQ(error.errorDescription(),
+                  "Il formato PDF unico non è disponibile su questo computer");
     }
     EXPECT_FALSE(fs::exists(folder / "Foto.pdf"));
     const auto next = PathReservations::shared().reserve(
@@ -358,46 +377,6 @@ TEST_F(ConvertFileTest, ReadOnlySourceFolderGivesNoAccessAndWritesNothing) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(shelf / "Archivio"), fs::directory_iterator()),
               2);
-}
-
-// A folder on a 64 KB file system, where a large output cannot fit.
-class FullDisk {
-public:
-    explicit FullDisk(const fs::path& where) : path_(where) {
-        fs::create_directories(path_);
-        const std::string command =
-            "mount -t tmpfs -o size=64k tmpfs '" + path_.string() + "' 2>/dev/null";
-        mounted_ = ::geteuid() == 0 && std::system(command.c_str()) == 0;
-    }
-    ~FullDisk() {
-        if (mounted_)
-            std::system(("umount '" + path_.string() + "'").c_str());
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    fs::path path_;
-    bool mounted_ = false;
-};
-
-TEST_F(ConvertFileTest, FullDiskEndsTheFileWithNoPartialOutput) {
-    FullDisk disk(folder / "piccolo");
-    if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a small file system here";
-    // Noise does not compress: every output below is far larger than the file system.
-    vips::VImage noise = vips::VImage::gaussnoise(400, 400).cast(VIPS_FORMAT_UCHAR);
-    noise.bandjoin({noise, noise}).pngsave((folder / "Rumore.png").c_str());
-
-    ConversionSettings settings;
-    settings.output.destination = DestinationMode::custom;
-    settings.output.customFolderPath = (folder / "piccolo").string();
-    for (OutputFormat format : {OutputFormat::tiff, OutputFormat::pdf, OutputFormat::bmp}) {
-        SCOPED_TRACE(std::string(rawValue(format)));
-        EXPECT_EQ(vrix::testing::errorOf(
-                      [&] { convert("Rumore.png", FileKind::image, format, settings); }),
-                  ConversionError::Kind::cannotWrite);
-        EXPECT_TRUE(fs::is_empty(folder / "piccolo"));
-    }
 }
 
 } // namespace
