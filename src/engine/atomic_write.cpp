@@ -1,6 +1,7 @@
 #include "engine/atomic_write.h"
 
 #include "engine/conversion_error.h"
+#include "engine/output_target.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -64,13 +65,68 @@ int createSiblingTemporary(const fs::path& target, fs::path& temporary) {
     return -1;
 }
 
-void commitOrDiscard(bool ok, const fs::path& temporary, const fs::path& target) {
-    if (ok)
-        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        throw ConversionError::cannotWrite();
+// Gives the temporary file its name (`publish` throws when it cannot), or removes it.
+template <typename Publish>
+void commitOrDiscard(bool ok, const fs::path& temporary, const Publish& publish) {
+    if (ok) {
+        try {
+            publish(temporary);
+            return;
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
     }
+    ::unlink(temporary.c_str());
+    throw ConversionError::cannotWrite();
+}
+
+template <typename Publish>
+void writeBytes(const fs::path& near, std::string_view bytes, const Publish& publish) {
+    fs::path temporary;
+    const int descriptor = createSiblingTemporary(near, temporary);
+    if (descriptor < 0)
+        throw ConversionError::cannotWrite();
+    bool ok = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    ok = (::close(descriptor) == 0) && ok;
+    commitOrDiscard(ok, temporary, publish);
+}
+
+template <typename Publish>
+void writeThrough(const fs::path& near, const std::function<bool(const fs::path&)>& writer,
+                  const Publish& publish) {
+    fs::path temporary;
+    const int descriptor = createSiblingTemporary(near, temporary);
+    if (descriptor < 0)
+        throw ConversionError::cannotWrite();
+    ::close(descriptor);
+    bool ok = false;
+    try {
+        ok = writer(temporary);
+    } catch (...) {
+        ::unlink(temporary.c_str()); // the writer's own error says more than cannotWrite
+        throw;
+    }
+    if (ok) {
+        // The writer closed its own handle; flush the data before the rename publishes it.
+        const int reopened = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = reopened >= 0 && ::fsync(reopened) == 0;
+        if (reopened >= 0)
+            ::close(reopened);
+    }
+    commitOrDiscard(ok, temporary, publish);
+}
+
+// Renames over whatever is at the target: for names the caller owns.
+auto renamingTo(const fs::path& target) {
+    return [&target](const fs::path& temporary) {
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            throw ConversionError::cannotWrite();
+    };
+}
+
+auto publishingTo(OutputTarget& target) {
+    return [&target](const fs::path& temporary) { target.publish(temporary); };
 }
 
 } // namespace
@@ -89,37 +145,23 @@ fs::path siblingTemporaryPath(const fs::path& target, std::string_view suffix) {
 }
 
 void writeFileAtomically(const fs::path& target, std::string_view bytes) {
-    fs::path temporary;
-    const int descriptor = createSiblingTemporary(target, temporary);
-    if (descriptor < 0)
-        throw ConversionError::cannotWrite();
-    bool ok = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-    ok = (::close(descriptor) == 0) && ok;
-    commitOrDiscard(ok, temporary, target);
+    writeBytes(target, bytes, renamingTo(target));
 }
 
 void writeFileAtomically(const fs::path& target,
                          const std::function<bool(const fs::path&)>& writer) {
-    fs::path temporary;
-    const int descriptor = createSiblingTemporary(target, temporary);
-    if (descriptor < 0)
-        throw ConversionError::cannotWrite();
-    ::close(descriptor);
-    bool ok = false;
-    try {
-        ok = writer(temporary);
-    } catch (...) {
-        ::unlink(temporary.c_str()); // the writer's own error says more than cannotWrite
-        throw;
-    }
-    if (ok) {
-        // The writer closed its own handle; flush the data before the rename publishes it.
-        const int reopened = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        ok = reopened >= 0 && ::fsync(reopened) == 0;
-        if (reopened >= 0)
-            ::close(reopened);
-    }
-    commitOrDiscard(ok, temporary, target);
+    writeThrough(target, writer, renamingTo(target));
+}
+
+fs::path writeFileAtomically(OutputTarget& target, std::string_view bytes) {
+    writeBytes(target.location(), bytes, publishingTo(target));
+    return target.location();
+}
+
+fs::path writeFileAtomically(OutputTarget& target,
+                             const std::function<bool(const fs::path&)>& writer) {
+    writeThrough(target.location(), writer, publishingTo(target));
+    return target.location();
 }
 
 } // namespace vrix

@@ -8,6 +8,8 @@
 
 namespace vrix {
 
+class OutputTarget;
+
 // A hidden name beside the target for its temporary file or folder: "." + the target's name +
 // "." + a random tag + suffix, with the target's name cut (at a UTF-8 letter boundary) so the
 // whole stays within the folder's name limit: any output name the file system accepts can be
@@ -24,5 +26,14 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 // after the temporary file is removed. Throws ConversionError::cannotWrite.
 void writeFileAtomically(const std::filesystem::path& target,
                          const std::function<bool(const std::filesystem::path&)>& writer);
+
+// Both, for an output's reserved place: the finished file is published as
+// OutputTarget::publish does, never replacing a file that took the name meanwhile unless the
+// policy is to overwrite. Returns the name the output took; throws as above, or
+// ConversionError::skipped.
+std::filesystem::path writeFileAtomically(OutputTarget& target, std::string_view bytes);
+std::filesystem::path
+writeFileAtomically(OutputTarget& target,
+                    const std::function<bool(const std::filesystem::path&)>& writer);
 
 } // namespace vrix

@@ -7,6 +7,7 @@
 #include "engine/output_paths.h"
 #include "engine/pdf_to_images.h"
 #include "model/file_kind.h"
+#include "platform/files/no_replace_rename.h"
 #include "platform/files/regular_file.h"
 #include "platform/image/image_source.h"
 #include "platform/pdf/pdf_rewrite.h"
@@ -15,8 +16,6 @@
 #include <cstdio>
 #include <exiv2/exiv2.hpp>
 #include <fcntl.h>
-#include <mutex>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -78,26 +77,6 @@ fs::path comparable(const fs::path& location) {
     }
     const fs::path absolute = fs::absolute(location, error);
     return (error ? location : absolute).lexically_normal();
-}
-
-// A rename that never replaces what is at the target: false (errno EEXIST) when something is
-// there. Where the file system cannot rename without replacing, the check and the rename are
-// made under one lock, which keeps this program's own copies apart.
-bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        return false;
-    }
-    static std::mutex lock;
-    const std::lock_guard guard(lock);
-    struct stat present {};
-    if (::lstat(to.c_str(), &present) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // Gives the finished copy the first free name of the pattern. The name is taken by the rename

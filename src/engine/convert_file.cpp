@@ -7,6 +7,7 @@
 #include "engine/image_pipeline.h"
 #include "engine/media_conversion.h"
 #include "engine/output_paths.h"
+#include "engine/output_target.h"
 #include "engine/pdf_pages.h"
 #include "engine/pdf_to_images.h"
 #include "engine/searchable_pdf.h"
@@ -22,19 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // Chooses the folder and claims a unique name there for one output.
-fs::path reserveOutput(const fs::path& source, std::string_view extension,
-                       const OutputOptions& options) {
-    const fs::path folder = outputFolder(source, options);
-    return PathReservations::shared().reserve(folder, outputBaseName(source, options), extension,
-                                              source, options.conflict);
+OutputTarget reserveOutput(const fs::path& source, std::string_view extension,
+                           const OutputOptions& options) {
+    return OutputTarget(outputFolder(source, options), outputBaseName(source, options), extension,
+                        source, options.conflict);
 }
 
 // For outputs made in memory first: nothing is reserved or created until the bytes exist.
 std::vector<fs::path> writeMadeInMemory(const fs::path& source, std::string_view extension,
                                         const OutputOptions& options, const std::string& bytes) {
-    const fs::path target = reserveOutput(source, extension, options);
-    writeFileAtomically(target, bytes);
-    return {target};
+    OutputTarget target = reserveOutput(source, extension, options);
+    return {writeFileAtomically(target, bytes)};
 }
 
 std::vector<fs::path> convertImage(const fs::path& source, OutputFormat format,
@@ -43,9 +42,8 @@ std::vector<fs::path> convertImage(const fs::path& source, OutputFormat format,
         const std::string pdf = imagePagePDF(source, settings.image, settings.document);
         return writeMadeInMemory(source, "pdf", settings.output, pdf);
     }
-    const fs::path target = reserveOutput(source, fileExtension(format), settings.output);
-    zaduravOmage(source, target, format, settings.image);
-    return {target};
+    OutputTarget target = reserveOutput(source, fileExtension(format), settings.output);
+    return {zaduravOmage(source, target, format, settings.image)};
 }
 
 std::vector<fs::path> convertDocument(const fs::path& source, OutputFormat format,
@@ -63,9 +61,8 @@ std::vector<fs::path> convertPDF(const fs::path& source, OutputFormat format,
     switch (format) {
     case OutputFormat::txt: {
         const auto document = openPDFDocument(source);
-        const fs::path target = reserveOutput(source, "txt", settings.output);
-        writeFileAtomically(target, document->fullText());
-        return {target};
+        OutputTarget target = reserveOutput(source, "txt", settings.output);
+        return {writeFileAtomically(target, document->fullText())};
     }
     case OutputFormat::pdf: {
         // Without a limit the lighter copy still drops attributes and keeps the smallest form.

@@ -217,8 +217,12 @@ std::string encodeImage(const Image& image, OutputFormat format, const ImageOpti
     return *best;
 }
 
-void zaduravOmage(const fs::path& source, const fs::path& output, OutputFormat format,
-                  const ImageOptions& options) {
+namespace {
+
+// The converted image's bytes, made in memory: nothing reaches an output location unless
+// they are whole, and a file already there (the overwrite policy) stays until then.
+std::string convertedImage(const fs::path& source, OutputFormat format,
+                           const ImageOptions& options) {
     const LoadedImage loaded = loadImage(source, options);
 
     if (!options.sizeLimitActive()) {
@@ -227,23 +231,27 @@ void zaduravOmage(const fs::path& source, const fs::path& output, OutputFormat f
             throw ConversionError::formatUnavailable(format);
         ImageDestination destination = openDestination(*type, format);
         addImage(loaded.image, destination, format, options, &loaded.properties, options.quality);
-        std::string bytes;
         try {
-            bytes = destination.finalize();
+            return destination.finalize();
         } catch (const EncoderUnavailable&) {
             throw ConversionError::formatUnavailable(format);
         } catch (const ImageError&) {
-            // Encoding happens in memory: nothing reached the output location, and a file
-            // already there (the overwrite policy) is left as it was.
             throw ConversionError::cannotWrite();
         }
-        writeFileAtomically(output, bytes);
-        return;
     }
+    return encodeImage(loaded.image, format, options, &loaded.properties, options.byteBudget());
+}
 
-    const std::string bytes =
-        encodeImage(loaded.image, format, options, &loaded.properties, options.byteBudget());
-    writeFileAtomically(output, bytes);
+} // namespace
+
+void zaduravOmage(const fs::path& source, const fs::path& output, OutputFormat format,
+                  const ImageOptions& options) {
+    writeFileAtomically(output, convertedImage(source, format, options));
+}
+
+fs::path zaduravOmage(const fs::path& source, OutputTarget& output, OutputFormat format,
+                      const ImageOptions& options) {
+    return writeFileAtomically(output, convertedImage(source, format, options));
 }
 
 } // namespace vrix

@@ -16,6 +16,8 @@
 
 namespace vrix {
 
+class OutputTarget;
+
 struct LoadedImage {
     Image image;
     ImageProperties properties; // of the source's first image; empty when it has none
@@ -61,5 +63,9 @@ std::string encodeImage(const Image& image, OutputFormat format, const ImageOpti
 // there before, never part of one. Throws ConversionError.
 void zaduravOmage(const std::filesystem::path& source, const std::filesystem::path& output,
                   OutputFormat format, const ImageOptions& options);
+
+// The same into an output's reserved place (see OutputTarget); returns the name it took.
+std::filesystem::path zaduravOmage(const std::filesystem::path& source, OutputTarget& output,
+                                   OutputFormat format, const ImageOptions& options);
 
 } // namespace vrix

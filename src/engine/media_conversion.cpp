@@ -4,6 +4,7 @@
 #include "engine/conversion_error.h"
 #include "engine/convert_file.h"
 #include "engine/output_paths.h"
+#include "engine/output_target.h"
 #include "platform/media/media_transcoder.h"
 
 #include <algorithm>
@@ -103,15 +104,13 @@ std::vector<fs::path> convertMedia(const fs::path& source, FileKind kind, Output
             throw ConversionError::mediaUnreadable();
         transcoder.prepare(request);
 
-        const fs::path folder = outputFolder(source, settings.output);
-        const fs::path location = PathReservations::shared().reserve(
-            folder, outputBaseName(source, settings.output), fileExtension(format), source,
-            settings.output.conflict);
-        writeFileAtomically(location, [&](const fs::path& partial) {
+        OutputTarget target(outputFolder(source, settings.output),
+                            outputBaseName(source, settings.output), fileExtension(format), source,
+                            settings.output.conflict);
+        return {writeFileAtomically(target, [&](const fs::path& partial) {
             transcoder.write(partial);
             return true;
-        });
-        return {location};
+        })};
     } catch (const MediaError& error) {
         throw translate(error);
     } catch (const std::bad_alloc&) {

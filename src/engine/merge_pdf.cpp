@@ -5,6 +5,7 @@
 #include "engine/converter_boundary.h"
 #include "engine/documents.h"
 #include "engine/output_paths.h"
+#include "engine/output_target.h"
 #include "engine/pdf_pages.h"
 #include "engine/scratch_folder.h"
 #include "platform/files/regular_file.h"
@@ -37,18 +38,16 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 
 // Claims the merged file's name. Every source is protected, not only the first: a merged
 // name that happens to equal another source's name is numbered instead of replacing it.
-fs::path reserveMergedOutput(const std::vector<MergeSource>& files, const OutputOptions& options) {
+OutputTarget reserveMergedOutput(const std::vector<MergeSource>& files,
+                                 const OutputOptions& options) {
     const fs::path& first = files.front().location;
-    const fs::path folder = outputFolder(first, options);
-    const std::string base = mergedBaseName(options);
-    fs::path target =
-        PathReservations::shared().reserve(folder, base, "pdf", first, options.conflict);
+    OutputTarget target(outputFolder(first, options), mergedBaseName(options), "pdf", first,
+                        options.conflict);
     for (bool clashed = true; clashed;) {
         clashed = false;
         for (const auto& file : files) {
-            if (sameFile(target, file.location)) {
-                target = PathReservations::shared().reserve(folder, base, "pdf", file.location,
-                                                            ConflictPolicy::rename);
+            if (sameFile(target.location(), file.location)) {
+                target.takeNextNumber();
                 clashed = true;
                 break;
             }
@@ -109,10 +108,10 @@ fs::path mergeSources(const std::vector<MergeSource>& files, const ConversionSet
         throw ConversionError::nothingToMerge();
 
     throwIfStopped();
-    const fs::path target = reserveMergedOutput(files, settings.output);
+    OutputTarget target = reserveMergedOutput(files, settings.output);
     // Streamed to disk: the merged document can be far larger than any one source.
-    writeFileAtomically(target, [&](const fs::path& partial) { return merger.write(partial); });
-    return target;
+    return writeFileAtomically(target,
+                               [&](const fs::path& partial) { return merger.write(partial); });
 }
 
 } // namespace

@@ -135,6 +135,10 @@ fs::path outputFolder(const fs::path& source, const OutputOptions& options) {
     return candidate;
 }
 
+ConversionError nameTaken(const fs::path& location) {
+    return ConversionError::skipped("Esiste già \u201C" + lastComponent(location) + "\u201D");
+}
+
 PathReservations& PathReservations::shared() {
     static PathReservations instance;
     return instance;
@@ -168,8 +172,7 @@ fs::path PathReservations::reserve(const fs::path& folder, const std::string& ba
             break;
         case ConflictPolicy::skip:
             if (occupiedLocked(candidate, source))
-                throw ConversionError::skipped("Esiste già \u201C" + lastComponent(candidate) +
-                                               "\u201D");
+                throw nameTaken(candidate);
             break;
         }
     }

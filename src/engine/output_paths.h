@@ -4,6 +4,7 @@
 // claimed paths under one lock: no two conversions of a batch get the same location, and no
 // conversion ever gets the location of its own source.
 
+#include "engine/conversion_error.h"
 #include "model/options.h"
 
 #include <filesystem>
@@ -27,6 +28,9 @@ bool isWritable(const std::filesystem::path& location);
 // noAccess, noDestination or cannotWrite.
 std::filesystem::path outputFolder(const std::filesystem::path& source,
                                    const OutputOptions& options);
+
+// The skip policy's error for an output name that is taken: "Esiste già “<name>”".
+ConversionError nameTaken(const std::filesystem::path& location);
 
 class PathReservations {
 public:

@@ -4,6 +4,7 @@
 #include "engine/conversion_error.h"
 #include "engine/image_pipeline.h"
 #include "engine/output_paths.h"
+#include "engine/output_target.h"
 #include "engine/page_workers.h"
 #include "platform/lifetime/stop_signal.h"
 #include "platform/pdf/page_renderer.h"
@@ -85,14 +86,12 @@ public:
         }
     }
 
-    // Renames it to the target. Throws ConversionError::cannotWrite.
-    void publish(const std::filesystem::path& target) {
-        std::error_code error;
-        std::filesystem::rename(path_, target, error);
-        if (error) {
-            throw ConversionError::cannotWrite(); // the destructor removes it
-        }
+    // Gives it the target's name and returns that name. Throws as OutputTarget::publish; the
+    // destructor then removes it.
+    std::filesystem::path publish(OutputTarget& target) {
+        const std::filesystem::path published = target.publish(path_);
         path_.clear();
+        return published;
     }
 
 private:
@@ -355,19 +354,15 @@ std::vector<std::filesystem::path> writePagesInOrder(PageMaker& maker,
 
         const auto folder = outputFolder(source, outputOptions);
         maker.useFolder(folder);
-        const auto location = PathReservations::shared().reserve(
-            folder, job.baseName(index), fileExtension(job.format), source, outputOptions.conflict);
+        OutputTarget target(folder, job.baseName(index), fileExtension(job.format), source,
+                            outputOptions.conflict);
         // Encoded bytes reach the location only whole, by a rename: an encoder that fails leaves
         // nothing there to remove.
         if (page.encodeError) {
             std::rethrow_exception(page.encodeError);
         }
-        if (page.staged) {
-            page.staged->publish(location);
-        } else {
-            writeFileAtomically(location, page.bytes);
-        }
-        written.push_back(location);
+        written.push_back(page.staged ? page.staged->publish(target)
+                                      : writeFileAtomically(target, page.bytes));
     }
     return written;
 }
