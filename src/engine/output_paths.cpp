@@ -177,16 +177,28 @@ fs::path PathReservations::reserve(const fs::path& folder, const std::string& ba
         }
     }
 
-    fs::path tried = candidate;
-    for (long long n = 2; occupiedLocked(tried, source); ++n)
-        tried = withExtension(folder, baseName + " " + std::to_string(n), extension);
-    claimed_.insert(tried.string());
-    return tried;
+    if (!occupiedLocked(candidate, source)) {
+        claimed_.insert(candidate.string());
+        return candidate;
+    }
+    // The plain name is taken: number on from where this name's numbering stands.
+    std::string key = folder.string();
+    key.append(1, '\0').append(baseName).append(1, '\0').append(extension);
+    long long& next = nextNumber_.try_emplace(std::move(key), 2).first->second;
+    for (long long n = next;; ++n) {
+        const fs::path tried = withExtension(folder, baseName + " " + std::to_string(n), extension);
+        if (!occupiedLocked(tried, source)) {
+            next = n + 1;
+            claimed_.insert(tried.string());
+            return tried;
+        }
+    }
 }
 
 void PathReservations::clear() {
     std::lock_guard guard(lock_);
     claimed_.clear();
+    nextNumber_.clear();
 }
 
 } // namespace vrix

@@ -8,6 +8,7 @@
 #include "model/options.h"
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -48,7 +49,7 @@ public:
     // handed out in this batch.
     bool isOccupied(const std::filesystem::path& candidate, const std::filesystem::path& source);
 
-    // Forgets every claimed path: a new batch is starting.
+    // Forgets every claimed path and where numbering stands: a new batch is starting.
     void clear();
 
     PathReservations(const PathReservations&) = delete;
@@ -61,6 +62,10 @@ private:
 
     std::mutex lock_;
     std::set<std::string> claimed_;
+    // Per folder, base name and extension, the first number not yet found taken in this batch:
+    // many sources of one name number on from there instead of trying 2, 3, ... each time.
+    // Numbers below it were claimed or on disk when tried; each candidate is still checked.
+    std::map<std::string, long long, std::less<>> nextNumber_;
 };
 
 } // namespace vrix

@@ -119,6 +119,35 @@ TEST_F(OutputPathsTest, ConcurrentReservationsNeverCollide) {
     EXPECT_TRUE(distinct.contains(root / "Foto 16.jpg"));
 }
 
+// Numbering goes on from where the name's numbering stands in the batch, but every candidate is
+// still looked at: a file that appears on disk is passed over, and the names stay 2, 3, ...
+TEST_F(OutputPathsTest, ManySourcesOfOneNameNumberOnWithoutGaps) {
+    const fs::path source = touch(root / "Foto.heic");
+    EXPECT_EQ(reserve("Foto", ConflictPolicy::rename, source), root / "Foto.jpg");
+    EXPECT_EQ(reserve("Foto", ConflictPolicy::rename, source), root / "Foto 2.jpg");
+    touch(root / "Foto 3.jpg"); // another program's, meanwhile
+    EXPECT_EQ(reserve("Foto", ConflictPolicy::rename, source), root / "Foto 4.jpg");
+    // Other names, extensions and folders number on their own.
+    EXPECT_EQ(reserve("Foto", ConflictPolicy::overwrite, source), root / "Foto 5.jpg");
+    EXPECT_EQ(
+        PathReservations::shared().reserve(root, "Foto", "png", source, ConflictPolicy::rename),
+        root / "Foto.png");
+    EXPECT_EQ(
+        PathReservations::shared().reserve(root, "Foto", "png", source, ConflictPolicy::rename),
+        root / "Foto 2.png");
+    EXPECT_EQ(reserve("Foto 2", ConflictPolicy::rename, source), root / "Foto 2 2.jpg");
+    fs::create_directories(root / "altra");
+    EXPECT_EQ(PathReservations::shared().reserve(root / "altra", "Foto", "jpg", source,
+                                                 ConflictPolicy::rename),
+              root / "altra" / "Foto.jpg");
+
+    // A new batch numbers from the start again, past what is on disk only.
+    PathReservations::shared().clear();
+    touch(root / "Foto.jpg");
+    EXPECT_EQ(reserve("Foto", ConflictPolicy::rename, source), root / "Foto 2.jpg");
+    EXPECT_EQ(reserve("Foto", ConflictPolicy::rename, source), root / "Foto 4.jpg");
+}
+
 TEST_F(OutputPathsTest, OutputFolderByDestination) {
     const fs::path source = touch(root / "Foto.heic");
     OutputOptions options;
