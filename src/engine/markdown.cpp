@@ -1,5 +1,6 @@
 #include "engine/markdown.h"
 
+#include "engine/html_entities_table.h"
 #include "platform/text/utf8.h"
 
 #include <algorithm>
@@ -84,28 +85,25 @@ TextAttributes attributes(const Font& font, std::optional<Color> color,
     return a;
 }
 
-// Named character references worth knowing in prose; others stay literal text.
-constexpr std::pair<std::string_view, std::string_view> namedEntities[] = {
-    {"amp", "&"},         {"lt", "<"},          {"gt", ">"},          {"quot", "\""},
-    {"apos", "'"},        {"nbsp", "\u00A0"},   {"copy", "\u00A9"},   {"reg", "\u00AE"},
-    {"trade", "\u2122"},  {"hellip", "\u2026"}, {"mdash", "\u2014"},  {"ndash", "\u2013"},
-    {"lsquo", "\u2018"},  {"rsquo", "\u2019"},  {"ldquo", "\u201C"},  {"rdquo", "\u201D"},
-    {"laquo", "\u00AB"},  {"raquo", "\u00BB"},  {"euro", "\u20AC"},   {"pound", "\u00A3"},
-    {"yen", "\u00A5"},    {"cent", "\u00A2"},   {"sect", "\u00A7"},   {"para", "\u00B6"},
-    {"deg", "\u00B0"},    {"plusmn", "\u00B1"}, {"times", "\u00D7"},  {"divide", "\u00F7"},
-    {"middot", "\u00B7"}, {"bull", "\u2022"},   {"shy", "\u00AD"},    {"iexcl", "\u00A1"},
-    {"iquest", "\u00BF"}, {"agrave", "\u00E0"}, {"aacute", "\u00E1"}, {"egrave", "\u00E8"},
-    {"eacute", "\u00E9"}, {"igrave", "\u00EC"}, {"iacute", "\u00ED"}, {"ograve", "\u00F2"},
-    {"oacute", "\u00F3"}, {"ugrave", "\u00F9"}, {"uacute", "\u00FA"}, {"Agrave", "\u00C0"},
-    {"Egrave", "\u00C8"}, {"Eacute", "\u00C9"}, {"Igrave", "\u00CC"}, {"Ograve", "\u00D2"},
-    {"Ugrave", "\u00D9"}, {"ccedil", "\u00E7"}, {"Ccedil", "\u00C7"}, {"ntilde", "\u00F1"},
-    {"auml", "\u00E4"},   {"ouml", "\u00F6"},   {"uuml", "\u00FC"},   {"Auml", "\u00C4"},
-    {"Ouml", "\u00D6"},   {"Uuml", "\u00DC"},   {"szlig", "\u00DF"},  {"ensp", "\u2002"},
-    {"emsp", "\u2003"},   {"thinsp", "\u2009"}, {"larr", "\u2190"},   {"rarr", "\u2192"},
-};
+// The code points an HTML5 named character reference (name without "&" and ";") stands for.
+std::optional<std::pair<char32_t, char32_t>> namedEntity(std::string_view name) {
+    using namespace html_entities;
+    const Entry* begin = entries;
+    const Entry* end = entries + entryCount;
+    const auto nameOf = [](const Entry& e) {
+        return std::string_view(namePool + e.nameOffset, e.nameLength);
+    };
+    const Entry* found = std::lower_bound(
+        begin, end, name, [&](const Entry& e, std::string_view n) { return nameOf(e) < n; });
+    if (found == end || nameOf(*found) != name)
+        return std::nullopt;
+    return std::pair{found->first, found->second};
+}
 
+// An entity md4c recognised ("&name;", "&#digits;" or "&#xhex;"), decoded as CommonMark
+// says: a name outside the HTML5 list stays literal text; a number that is no Unicode scalar
+// value, or is zero, becomes U+FFFD.
 void appendEntity(std::string& out, std::string_view entity) {
-    // entity is "&...;" as md4c recognised it.
     if (entity.size() >= 4 && entity[1] == '#') {
         const bool hex = entity[2] == 'x' || entity[2] == 'X';
         const std::string digits(entity.substr(hex ? 3 : 2, entity.size() - (hex ? 4 : 3)));
@@ -114,11 +112,11 @@ void appendEntity(std::string& out, std::string_view entity) {
         return;
     }
     const std::string_view name = entity.substr(1, entity.size() >= 2 ? entity.size() - 2 : 0);
-    for (const auto& [n, value] : namedEntities) {
-        if (n == name) {
-            out.append(value);
-            return;
-        }
+    if (const auto points = namedEntity(name)) {
+        appendUtf8(out, points->first);
+        if (points->second != 0)
+            appendUtf8(out, points->second);
+        return;
     }
     out.append(entity);
 }

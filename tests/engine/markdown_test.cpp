@@ -280,6 +280,30 @@ TEST(MarkdownRenderer, InlineTextKeepsLiteralsAndBlanks) {
         EXPECT_EQ(renderMarkdown(c.source, base, false).string(), c.text) << c.source;
 }
 
+TEST(MarkdownRenderer, CharacterReferences) {
+    struct Case {
+        std::string source;
+        std::string text;
+    };
+    const Case cases[] = {
+        // Names from the whole HTML5 list, first and last in it, case-sensitive.
+        {"&hearts; &alpha; &frac12; &Alpha;", "\u2665 \u03B1 \u00BD \u0391\n"},
+        {"&AElig;&zwnj;&zwj;", "\u00C6\u200C\u200D\n"},
+        {"&ClockwiseContourIntegral;", "\u2232\n"},
+        {"&NotEqualTilde; &nvlt;", "\u2242\u0338 <\u20D2\n"},   // two code points each
+        {"&HEARTS; &hearts &copy", "&HEARTS; &hearts &copy\n"}, // unknown, or no ";"
+        // Numbers: decimal up to 7 digits, hex up to 6; nothing valid → U+FFFD.
+        {"&#35; &#1234; &#X22; &#xD06;", "# \u04D2 \" \u0D06\n"},
+        {"&#0; &#x110000; &#xD800; &#1114111;", "\uFFFD \uFFFD \uFFFD \U0010FFFF\n"},
+        {"&#12345678; &#xabcdef0; &#;", "&#12345678; &#xabcdef0; &#;\n"},
+        // Not recognised in code spans; escaped ampersands stay literal.
+        {"`&hearts;` \\&hearts;", "&hearts; &hearts;\n"},
+        {"**&frac34;**", "\u00BE\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(renderMarkdown(c.source, base, false).string(), c.text) << c.source;
+}
+
 TEST(MarkdownRenderer, InlineStylesFollowTheBlockFont) {
     const AttributedString out = renderMarkdown("## Title `code` *em*", base, false);
     const Font heading = base.withTraits(true, false).withSize(1.5 * base.size);
