@@ -390,7 +390,10 @@ line</pre>
     EXPECT_GT(text.attributesAt(0).font->size, 12);
     EXPECT_EQ(textWhere(text, isBold), "Headboldc");
     EXPECT_EQ(textWhere(text, isItalic), "italic");
-    EXPECT_EQ(textWhere(text, isRed), "styled");
+    // The sheet's p rule colours every paragraph's text.
+    EXPECT_EQ(
+        textWhere(text, isRed),
+        "Some bold, italic, under, gone and styled text.\u2028Next linelooseA & B < C \xC3\xA9");
     const TextAttributes& styled = text.attributesAt(text.string().find("styled"));
     EXPECT_EQ(styled.font->family, "Courier New");
     EXPECT_EQ(styled.font->size, 18);

@@ -1,11 +1,14 @@
 #include "platform/documents/html_reader.h"
 
+#include "platform/documents/css_style_sheet.h"
 #include "platform/documents/document_error.h"
+#include "platform/documents/list_markers.h"
 #include "platform/documents/styled_text_builder.h"
 #include "platform/documents/text_encoding.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <gumbo.h>
@@ -194,21 +197,246 @@ std::optional<double> parseFontSize(std::string_view value, double parentSize) {
     return std::nullopt;
 }
 
+// A CSS length as points; fontSize resolves em. Percentages of a width we do not know, and
+// anything unreadable, give nothing.
+std::optional<double> parseLength(std::string_view value, double fontSize) {
+    const std::string v = lower(trim(value));
+    if (v == "auto")
+        return 0.0;
+    char* end = nullptr;
+    const double number = std::strtod(v.c_str(), &end);
+    if (end == v.c_str() || !std::isfinite(number) || std::abs(number) > 10000)
+        return std::nullopt;
+    const std::string_view unit(end);
+    static const std::pair<const char*, double> units[] = {
+        {"pt", 1}, {"px", 0.75}, {"in", 72}, {"cm", 72 / 2.54}, {"mm", 72 / 25.4}, {"pc", 12}};
+    for (const auto& [name, points] : units) {
+        if (unit == name)
+            return number * points;
+    }
+    if (unit == "em")
+        return number * (fontSize > 0 ? fontSize : 12);
+    if (unit == "rem")
+        return number * 12;
+    if (unit.empty() && number == 0)
+        return 0.0;
+    return std::nullopt;
+}
+
+// The values of a shorthand (margin, padding, font), split at blanks outside quotes.
+std::vector<std::string_view> splitValues(std::string_view value) {
+    std::vector<std::string_view> parts;
+    size_t i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && std::isspace(static_cast<unsigned char>(value[i])))
+            ++i;
+        size_t end = i;
+        char quote = 0;
+        while (end < value.size() &&
+               (quote != 0 || !std::isspace(static_cast<unsigned char>(value[end])))) {
+            if (quote == 0 && (value[end] == '"' || value[end] == '\''))
+                quote = value[end];
+            else if (value[end] == quote)
+                quote = 0;
+            ++end;
+        }
+        if (end > i)
+            parts.push_back(value.substr(i, end - i));
+        i = end;
+    }
+    return parts;
+}
+
+// The first family of a font-family list, unquoted.
+std::string firstFamily(std::string_view value) {
+    std::string_view first = trim(value.substr(0, value.find(',')));
+    if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"'))
+        first = first.substr(1, first.size() - 2);
+    const std::string generic = lower(first);
+    if (generic == "sans-serif" || generic == "serif" || generic == "monospace")
+        return generic;
+    return std::string(first);
+}
+
+std::optional<bool> parseBold(const std::string& v) {
+    if (v == "bold" || v == "bolder")
+        return true;
+    if (v == "normal" || v == "lighter")
+        return false;
+    char* end = nullptr;
+    const long weight = std::strtol(v.c_str(), &end, 10);
+    if (end != v.c_str() && *end == '\0' && weight >= 1 && weight <= 1000)
+        return weight >= 600;
+    return std::nullopt;
+}
+
+std::optional<bool> parseItalic(const std::string& v) {
+    if (v == "italic" || v.starts_with("oblique"))
+        return true;
+    if (v == "normal")
+        return false;
+    return std::nullopt;
+}
+
+// How a list item is marked: list-style-type, and the type attributes of <ol>, <ul> and <li>.
+enum class ListStyle {
+    disc,
+    circle,
+    square,
+    decimal,
+    lowerAlpha,
+    upperAlpha,
+    lowerRoman,
+    upperRoman,
+    none
+};
+
+std::optional<ListStyle> parseListStyleType(std::string_view value) {
+    static const std::pair<const char*, ListStyle> names[] = {
+        {"disc", ListStyle::disc},
+        {"circle", ListStyle::circle},
+        {"square", ListStyle::square},
+        {"decimal", ListStyle::decimal},
+        {"lower-alpha", ListStyle::lowerAlpha},
+        {"lower-latin", ListStyle::lowerAlpha},
+        {"upper-alpha", ListStyle::upperAlpha},
+        {"upper-latin", ListStyle::upperAlpha},
+        {"lower-roman", ListStyle::lowerRoman},
+        {"upper-roman", ListStyle::upperRoman},
+        {"none", ListStyle::none}};
+    const std::string v = lower(trim(value));
+    for (const auto& [name, style] : names) {
+        if (v == name)
+            return style;
+    }
+    return std::nullopt;
+}
+
+// The HTML type attribute of a list or an item: "1", "a", "A", "i", "I" (letter case counts),
+// or a bullet's name.
+std::optional<ListStyle> parseListTypeAttribute(std::string_view type) {
+    type = trim(type);
+    if (type == "1")
+        return ListStyle::decimal;
+    if (type == "a")
+        return ListStyle::lowerAlpha;
+    if (type == "A")
+        return ListStyle::upperAlpha;
+    if (type == "i")
+        return ListStyle::lowerRoman;
+    if (type == "I")
+        return ListStyle::upperRoman;
+    const auto bullet = parseListStyleType(type);
+    if (bullet == ListStyle::disc || bullet == ListStyle::circle || bullet == ListStyle::square)
+        return bullet;
+    return std::nullopt;
+}
+
+// The marker the other readers give for the same list: "1." "a." "i." and "•" "◦" "▪".
+std::string listMarker(ListStyle style, long counter) {
+    switch (style) {
+    case ListStyle::disc:
+        return "\u2022";
+    case ListStyle::circle:
+        return "\u25E6";
+    case ListStyle::square:
+        return "\u25AA";
+    case ListStyle::decimal:
+        return formatCounter(counter, NumberFormat::decimal) + ".";
+    case ListStyle::lowerAlpha:
+        return formatCounter(counter, NumberFormat::lowerLetter) + ".";
+    case ListStyle::upperAlpha:
+        return formatCounter(counter, NumberFormat::upperLetter) + ".";
+    case ListStyle::lowerRoman:
+        return formatCounter(counter, NumberFormat::lowerRoman) + ".";
+    case ListStyle::upperRoman:
+        return formatCounter(counter, NumberFormat::upperRoman) + ".";
+    case ListStyle::none:
+        return {};
+    }
+    return {};
+}
+
+// The text of a ::before box's content: its strings, and its counters as the item's number.
+// Online editors mark list items this way ("\25cf  ", counter(lst-1, lower-roman) ". ").
+std::string generatedContent(std::string_view value, long counter) {
+    std::string out;
+    size_t i = 0;
+    while (i < value.size()) {
+        const char c = value[i];
+        if (c == '"' || c == '\'') {
+            ++i;
+            while (i < value.size() && value[i] != c) {
+                if (value[i] == '\\' && i + 1 < value.size()) {
+                    ++i;
+                    size_t digits = 0;
+                    char32_t code = 0;
+                    while (digits < 6 && i < value.size() &&
+                           std::isxdigit(static_cast<unsigned char>(value[i]))) {
+                        const char h =
+                            static_cast<char>(std::tolower(static_cast<unsigned char>(value[i])));
+                        code = code * 16 + static_cast<char32_t>(h <= '9' ? h - '0' : h - 'a' + 10);
+                        ++digits;
+                        ++i;
+                    }
+                    if (digits > 0) {
+                        appendUtf8(out, code == 0 ? 0xFFFD : code);
+                        if (i < value.size() && value[i] == ' ')
+                            ++i;
+                        continue;
+                    }
+                }
+                out.push_back(value[i++]);
+            }
+            ++i;
+        } else if (lower(value.substr(i, 8)) == "counter(" ||
+                   lower(value.substr(i, 9)) == "counters(") {
+            const size_t close = value.find(')', i);
+            const std::string_view inside = value.substr(
+                i, close == std::string_view::npos ? std::string_view::npos : close - i);
+            const size_t comma = inside.rfind(',');
+            ListStyle style = ListStyle::decimal;
+            if (comma != std::string_view::npos) {
+                if (auto named = parseListStyleType(inside.substr(comma + 1)))
+                    style = *named;
+            }
+            std::string number = listMarker(style, counter);
+            if (style >= ListStyle::decimal && style < ListStyle::none)
+                number.pop_back(); // the counter alone, without the list's "."
+            out += number;
+            i = close == std::string_view::npos ? value.size() : close + 1;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Paragraph formatting that descendants inherit, and the indents they build on.
 struct BlockState {
     std::optional<TextAlignment> alignment;
-    double indent = 0;
+    double indent = 0;      // left edge of the content box: the margins and paddings so far
+    double rightIndent = 0; // likewise from the right
+    double textIndent = 0;  // first line, relative to indent
     double spacingBefore = 0;
     double spacingAfter = 0;
     bool preserveSpace = false; // white-space: pre or pre-wrap
+    ListStyle listStyle = ListStyle::disc;
+};
+
+// The box edges an element adds to the indents, and the spacing it asks for.
+struct BoxEdges {
+    double marginLeft = 0, paddingLeft = 0, marginRight = 0, paddingRight = 0;
+    std::optional<double> marginTop, paddingTop, marginBottom, paddingBottom;
 };
 
 struct ListState {
-    bool ordered = false;
     long counter = 0;
 };
 
 class HtmlReader {
 public:
+    explicit HtmlReader(const CssStyleSheet& sheet) : sheet_(sheet) {}
     AttributedString read(const GumboNode* root);
 
 private:
@@ -216,8 +444,11 @@ private:
     void text(std::string_view text, const CharacterStyle& style, bool preserve = false);
     void startBlock(const BlockState& block);
     void endBlock();
-    void applyStyleAttribute(const GumboElement& element, CharacterStyle& style, BlockState& block);
+    void applyPresentationalHints(const GumboElement& element, BlockState& block);
+    void applyDeclaration(const CssDeclaration& d, const CharacterStyle& parent,
+                          CharacterStyle& style, BlockState& block, BoxEdges& box);
 
+    const CssStyleSheet& sheet_;
     StyledTextBuilder builder_;
     std::vector<ListState> lists_;
     int pre_ = 0;
@@ -234,10 +465,11 @@ void HtmlReader::startBlock(const BlockState& block) {
     endBlock();
     ParagraphStyle style;
     style.alignment = block.alignment.value_or(TextAlignment::left);
-    style.headIndent = block.indent;
-    style.firstLineHeadIndent = block.indent;
-    style.paragraphSpacingBefore = block.spacingBefore;
-    style.paragraphSpacing = block.spacingAfter;
+    style.headIndent = std::max(0.0, block.indent);
+    style.firstLineHeadIndent = std::max(0.0, block.indent + block.textIndent);
+    style.tailIndent = std::max(0.0, block.rightIndent);
+    style.paragraphSpacingBefore = std::max(0.0, block.spacingBefore);
+    style.paragraphSpacing = std::max(0.0, block.spacingAfter);
     builder_.setParagraphStyle(style);
 }
 
@@ -281,8 +513,7 @@ void HtmlReader::text(std::string_view content, const CharacterStyle& style, boo
     builder_.append(collapsed, style);
 }
 
-void HtmlReader::applyStyleAttribute(const GumboElement& element, CharacterStyle& style,
-                                     BlockState& block) {
+void HtmlReader::applyPresentationalHints(const GumboElement& element, BlockState& block) {
     if (const GumboAttribute* align = gumbo_get_attribute(&element.attributes, "align")) {
         const std::string v = lower(align->value);
         if (v == "center")
@@ -294,64 +525,145 @@ void HtmlReader::applyStyleAttribute(const GumboElement& element, CharacterStyle
         else if (v == "left")
             block.alignment = TextAlignment::left;
     }
-    const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, "style");
-    if (attribute == nullptr)
-        return;
-    std::string_view declarations = attribute->value;
-    while (!declarations.empty()) {
-        const size_t semicolon = declarations.find(';');
-        std::string_view declaration = declarations.substr(0, semicolon);
-        declarations.remove_prefix(semicolon == std::string_view::npos ? declarations.size()
-                                                                       : semicolon + 1);
-        const size_t colon = declaration.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        const std::string property = lower(trim(declaration.substr(0, colon)));
-        const std::string_view value = trim(declaration.substr(colon + 1));
-        const std::string v = lower(value);
-        if (property == "color") {
-            if (auto color = parseColor(value))
-                style.color = color;
-        } else if (property == "font-size") {
-            if (auto size = parseFontSize(value, style.size))
-                style.size = *size;
-        } else if (property == "font-family") {
-            std::string_view first = value.substr(0, value.find(','));
-            first = trim(first);
-            if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"')) {
-                first = first.substr(1, first.size() - 2);
-            }
-            const std::string generic = lower(first);
-            if (generic == "sans-serif" || generic == "serif" || generic == "monospace")
-                style.family = generic;
-            else if (!first.empty())
-                style.family = std::string(first);
-        } else if (property == "font-weight") {
-            style.bold = v == "bold" || v == "bolder" || std::atoi(v.c_str()) >= 600;
-        } else if (property == "font-style") {
-            style.italic = v == "italic" || v == "oblique";
-        } else if (property == "text-decoration" || property == "text-decoration-line") {
-            if (v.find("none") != std::string::npos) {
-                style.underline = style.strikethrough = LineStyle::none;
-            }
-            if (v.find("underline") != std::string::npos)
-                style.underline = LineStyle::single;
-            if (v.find("line-through") != std::string::npos)
-                style.strikethrough = LineStyle::single;
-        } else if (property == "text-align") {
-            if (v == "center")
-                block.alignment = TextAlignment::center;
-            else if (v == "right" || v == "end")
-                block.alignment = TextAlignment::right;
-            else if (v == "justify")
-                block.alignment = TextAlignment::justified;
-            else
-                block.alignment = TextAlignment::left;
-        } else if (property == "white-space") {
-            block.preserveSpace = v.starts_with("pre") || v == "break-spaces";
-        } else if (property == "display" && v == "none") {
-            style.hidden = true;
+    if (element.tag == GUMBO_TAG_OL || element.tag == GUMBO_TAG_UL || element.tag == GUMBO_TAG_LI) {
+        if (const GumboAttribute* type = gumbo_get_attribute(&element.attributes, "type")) {
+            if (auto style = parseListTypeAttribute(type->value))
+                block.listStyle = *style;
         }
+    }
+}
+
+// Sets what one declaration says. Declarations come in cascade order, so each one overrides
+// what came before; "inherit" takes the parent's value back.
+void HtmlReader::applyDeclaration(const CssDeclaration& d, const CharacterStyle& parent,
+                                  CharacterStyle& style, BlockState& block, BoxEdges& box) {
+    const std::string& property = d.property;
+    const std::string_view value = d.value;
+    const std::string v = lower(value);
+    if (v == "inherit") {
+        if (property == "color")
+            style.color = parent.color;
+        else if (property == "font-size")
+            style.size = parent.size;
+        else if (property == "font-family")
+            style.family = parent.family;
+        else if (property == "font-weight")
+            style.bold = parent.bold;
+        else if (property == "font-style")
+            style.italic = parent.italic;
+        return;
+    }
+    const auto length = [&](std::string_view text) { return parseLength(text, style.size); };
+    // margin and padding: one to four values, top, right, bottom, left.
+    const auto edges = [&](std::optional<double>& top, double& right, std::optional<double>& bottom,
+                           double& left) {
+        const std::vector<std::string_view> parts = splitValues(value);
+        if (parts.empty() || parts.size() > 4)
+            return;
+        std::optional<double> sides[4];
+        static const size_t pick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+        for (size_t side = 0; side < 4; ++side) {
+            sides[side] = length(parts[pick[parts.size() - 1][side]]);
+            if (!sides[side])
+                return;
+        }
+        top = sides[0];
+        right = *sides[1];
+        bottom = sides[2];
+        left = *sides[3];
+    };
+    if (property == "color") {
+        if (auto color = parseColor(value))
+            style.color = color;
+    } else if (property == "font-size") {
+        if (auto size = parseFontSize(value, parent.size))
+            style.size = *size;
+    } else if (property == "font-family") {
+        const std::string family = firstFamily(value);
+        if (!family.empty())
+            style.family = family;
+    } else if (property == "font-weight") {
+        if (auto bold = parseBold(v))
+            style.bold = *bold;
+    } else if (property == "font-style") {
+        if (auto italic = parseItalic(v))
+            style.italic = *italic;
+    } else if (property == "font") {
+        // [style] [variant] [weight] size[/line-height] family; what it leaves out is normal.
+        const std::vector<std::string_view> parts = splitValues(value);
+        bool bold = false, italic = false;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const std::string part = lower(parts[i]);
+            if (auto b = parseBold(part); b && part != "normal") {
+                bold = *b;
+            } else if (auto it = parseItalic(part); it && part != "normal") {
+                italic = *it;
+            } else if (auto size = parseFontSize(part.substr(0, part.find('/')), parent.size)) {
+                const size_t familyStart =
+                    static_cast<size_t>(parts[i].data() - value.data()) + parts[i].size();
+                const std::string family = firstFamily(value.substr(familyStart));
+                if (family.empty())
+                    return;
+                style.size = *size;
+                style.family = family;
+                style.bold = bold;
+                style.italic = italic;
+                return;
+            }
+        }
+    } else if (property == "text-decoration" || property == "text-decoration-line") {
+        if (v.find("none") != std::string::npos)
+            style.underline = style.strikethrough = LineStyle::none;
+        if (v.find("underline") != std::string::npos)
+            style.underline = LineStyle::single;
+        if (v.find("line-through") != std::string::npos)
+            style.strikethrough = LineStyle::single;
+    } else if (property == "text-align") {
+        if (v == "center")
+            block.alignment = TextAlignment::center;
+        else if (v == "right" || v == "end")
+            block.alignment = TextAlignment::right;
+        else if (v == "justify")
+            block.alignment = TextAlignment::justified;
+        else if (v == "left" || v == "start")
+            block.alignment = TextAlignment::left;
+    } else if (property == "margin") {
+        edges(box.marginTop, box.marginRight, box.marginBottom, box.marginLeft);
+    } else if (property == "padding") {
+        edges(box.paddingTop, box.paddingRight, box.paddingBottom, box.paddingLeft);
+    } else if (property == "margin-left" || property == "padding-left" ||
+               property == "margin-right" || property == "padding-right") {
+        if (auto points = length(value)) {
+            double* side = property == "margin-left"    ? &box.marginLeft
+                           : property == "padding-left" ? &box.paddingLeft
+                           : property == "margin-right" ? &box.marginRight
+                                                        : &box.paddingRight;
+            *side = *points;
+        }
+    } else if (property == "margin-top") {
+        if (auto points = length(value))
+            box.marginTop = points;
+    } else if (property == "margin-bottom") {
+        if (auto points = length(value))
+            box.marginBottom = points;
+    } else if (property == "padding-top") {
+        if (auto points = length(value))
+            box.paddingTop = points;
+    } else if (property == "padding-bottom") {
+        if (auto points = length(value))
+            box.paddingBottom = points;
+    } else if (property == "text-indent") {
+        if (auto points = length(value))
+            block.textIndent = *points;
+    } else if (property == "list-style-type" || property == "list-style") {
+        for (std::string_view part : splitValues(value)) {
+            if (auto type = parseListStyleType(part))
+                block.listStyle = *type;
+        }
+    } else if (property == "white-space") {
+        block.preserveSpace = v.starts_with("pre") || v == "break-spaces";
+    } else if (property == "display" && v == "none") {
+        style.hidden = true;
     }
 }
 
@@ -377,7 +689,14 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
     bool pushedList = false;
     if (node->type == GUMBO_NODE_ELEMENT) {
         const GumboElement& element = node->v.element;
+        const CharacterStyle parent = style;
+        // Vertical margins belong to the element that states them, not to its descendants.
+        block.spacingBefore = block.spacingAfter = 0;
+        const double parentIndent = block.indent;
+        const double parentRightIndent = block.rightIndent;
+        BoxEdges box;
         tag = element.tag;
+        // What a browser's own style sheet gives each element.
         switch (tag) {
         case GUMBO_TAG_HEAD:
         case GUMBO_TAG_SCRIPT:
@@ -489,12 +808,9 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
                 block.alignment = TextAlignment::center;
             break;
         case GUMBO_TAG_DD:
-            isBlock = true;
-            block.indent += 36;
-            break;
         case GUMBO_TAG_BLOCKQUOTE:
             isBlock = true;
-            block.indent += 36;
+            box.marginLeft = 36;
             break;
         case GUMBO_TAG_PRE:
         case GUMBO_TAG_LISTING:
@@ -508,29 +824,25 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
         case GUMBO_TAG_MENU:
         case GUMBO_TAG_DIR: {
             isBlock = true;
+            // Bullets change with the depth of nesting: disc, circle, then square.
+            block.listStyle = tag == GUMBO_TAG_OL  ? ListStyle::decimal
+                              : lists_.empty()     ? ListStyle::disc
+                              : lists_.size() == 1 ? ListStyle::circle
+                                                   : ListStyle::square;
             ListState list;
-            list.ordered = tag == GUMBO_TAG_OL;
             if (const GumboAttribute* start = gumbo_get_attribute(&element.attributes, "start")) {
-                list.counter = std::atol(start->value) - 1;
+                char* end = nullptr;
+                const long value = std::strtol(start->value, &end, 10);
+                if (end != start->value && std::abs(value) < 1000000000)
+                    list.counter = value - 1;
             }
             lists_.push_back(list);
             pushedList = true;
-            block.indent += 36;
+            box.paddingLeft = 36;
             break;
         }
         case GUMBO_TAG_LI:
             isBlock = true;
-            if (!lists_.empty()) {
-                ListState& list = lists_.back();
-                if (const GumboAttribute* value =
-                        gumbo_get_attribute(&element.attributes, "value")) {
-                    list.counter = std::atol(value->value) - 1;
-                }
-                ++list.counter;
-                marker = list.ordered ? std::to_string(list.counter) + "." : "\u2022";
-            } else {
-                marker = "\u2022";
-            }
             break;
         case GUMBO_TAG_TABLE:
             isBlock = true;
@@ -552,7 +864,46 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
         default:
             break;
         }
-        applyStyleAttribute(element, style, block);
+        applyPresentationalHints(element, block);
+        const GumboAttribute* inlineStyle = gumbo_get_attribute(&element.attributes, "style");
+        if (!sheet_.empty() || inlineStyle != nullptr) {
+            for (const CssDeclaration& d :
+                 sheet_.cascade(node, inlineStyle != nullptr ? inlineStyle->value : ""))
+                applyDeclaration(d, parent, style, block, box);
+        }
+        if (tag == GUMBO_TAG_BODY || tag == GUMBO_TAG_HTML)
+            box = {}; // the page's margins: the output's pages have their own
+        block.indent = parentIndent + box.marginLeft + box.paddingLeft;
+        block.rightIndent = parentRightIndent + box.marginRight + box.paddingRight;
+        if (box.marginTop || box.paddingTop)
+            block.spacingBefore = box.marginTop.value_or(0) + box.paddingTop.value_or(0);
+        if (box.marginBottom || box.paddingBottom)
+            block.spacingAfter = box.marginBottom.value_or(0) + box.paddingBottom.value_or(0);
+        if (tag == GUMBO_TAG_LI) {
+            long counter = 1;
+            if (!lists_.empty()) {
+                ListState& list = lists_.back();
+                if (const GumboAttribute* value =
+                        gumbo_get_attribute(&element.attributes, "value")) {
+                    char* end = nullptr;
+                    const long v = std::strtol(value->value, &end, 10);
+                    if (end != value->value && std::abs(v) < 1000000000)
+                        list.counter = v - 1;
+                }
+                counter = ++list.counter;
+            }
+            marker = listMarker(block.listStyle, counter);
+            if (!sheet_.empty()) {
+                for (const CssDeclaration& d : sheet_.cascade(node, {}, true)) {
+                    if (d.property == "content") {
+                        const std::string v = lower(d.value);
+                        marker = v == "none" || v == "normal"
+                                     ? std::string()
+                                     : std::string(trim(generatedContent(d.value, counter)));
+                    }
+                }
+            }
+        }
         if (tag == GUMBO_TAG_HR) {
             std::string rule;
             for (int i = 0; i < 40; ++i)
@@ -684,7 +1035,141 @@ std::string limitHtmlNesting(std::string_view html, int maxDepth) {
     return out;
 }
 
-AttributedString readHtml(std::string_view bytes, const std::string& encodingName) {
+namespace {
+
+// href resolved against the page's address (RFC 3986, for the forms pages use), without its
+// fragment.
+std::string resolveUrl(std::string_view base, std::string_view href) {
+    href = trim(href);
+    href = href.substr(0, href.find('#'));
+    const size_t colon = href.find(':');
+    if (colon != std::string_view::npos && colon > 0 &&
+        href.find_first_of("/?") > colon) // it has a scheme of its own
+        return std::string(href);
+    const size_t schemeEnd = base.find("://");
+    if (schemeEnd == std::string_view::npos)
+        return std::string(href);
+    if (href.starts_with("//"))
+        return std::string(base.substr(0, schemeEnd + 1)).append(href);
+    const size_t pathStart = std::min(base.find('/', schemeEnd + 3), base.size());
+    std::string path;
+    if (href.starts_with('/')) {
+        path = href;
+    } else {
+        const std::string_view basePath =
+            base.substr(pathStart, base.find_first_of("?#", pathStart) - pathStart);
+        path = std::string(basePath.substr(0, basePath.rfind('/') + 1)).append(href);
+        if (!path.starts_with('/'))
+            path.insert(0, "/");
+    }
+    // Remove "." and ".." segments.
+    std::vector<std::string_view> segments;
+    const std::string_view query =
+        std::string_view(path).substr(std::min(path.find('?'), path.size()));
+    const std::string_view whole = std::string_view(path).substr(0, path.size() - query.size());
+    size_t i = 1;
+    while (i <= whole.size()) {
+        const size_t slash = std::min(whole.find('/', i), whole.size());
+        const std::string_view segment = whole.substr(i, slash - i);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+            if (slash == whole.size())
+                segments.emplace_back();
+        } else if (segment == ".") {
+            if (slash == whole.size())
+                segments.emplace_back();
+        } else {
+            segments.push_back(segment);
+        }
+        i = slash + 1;
+    }
+    std::string out(base.substr(0, pathStart));
+    for (std::string_view segment : segments)
+        out.append("/").append(segment);
+    if (segments.empty())
+        out.append("/");
+    return out.append(query);
+}
+
+bool mediaAttributeApplies(const GumboElement& element) {
+    const GumboAttribute* media = gumbo_get_attribute(&element.attributes, "media");
+    return media == nullptr || trim(media->value).empty() || cssMediaApplies(media->value);
+}
+
+// The page's <style> elements and linked sheets that came with it, in document order.
+void collectStyleSheets(const GumboNode* node, const std::string& pageUrl,
+                        const std::vector<LinkedStyleSheet>& linked,
+                        std::vector<const std::string*>& sources, std::vector<std::string>& styles,
+                        std::vector<bool>& used, int depth) {
+    if (depth > maxHtmlNesting + 16 ||
+        (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT &&
+         node->type != GUMBO_NODE_TEMPLATE))
+        return;
+    const GumboVector& children =
+        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+        const GumboElement& element = node->v.element;
+        if (element.tag == GUMBO_TAG_STYLE) {
+            if (mediaAttributeApplies(element)) {
+                std::string css;
+                for (unsigned i = 0; i < children.length; ++i) {
+                    const auto* child = static_cast<const GumboNode*>(children.data[i]);
+                    if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE)
+                        css += child->v.text.text;
+                }
+                styles.push_back(std::move(css));
+                sources.push_back(nullptr); // the next of styles
+            }
+            return;
+        }
+        if (element.tag == GUMBO_TAG_LINK) {
+            const GumboAttribute* rel = gumbo_get_attribute(&element.attributes, "rel");
+            const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
+            const std::string relation = rel != nullptr ? lower(rel->value) : std::string();
+            if (href != nullptr && relation.find("stylesheet") != std::string::npos &&
+                relation.find("alternate") == std::string::npos && mediaAttributeApplies(element)) {
+                const std::string url = resolveUrl(pageUrl, href->value);
+                for (size_t i = 0; i < linked.size(); ++i) {
+                    if (!used[i] && (linked[i].url == url || linked[i].url == trim(href->value))) {
+                        used[i] = true;
+                        sources.push_back(&linked[i].css);
+                        break;
+                    }
+                }
+            }
+            return;
+        }
+    }
+    for (unsigned i = 0; i < children.length; ++i)
+        collectStyleSheets(static_cast<const GumboNode*>(children.data[i]), pageUrl, linked,
+                           sources, styles, used, depth + 1);
+}
+
+// The page's style sheet: linked sheets that no <link> names come first (a sheet's @import
+// brings them in before its own rules), then the sheets in document order.
+CssStyleSheet pageStyleSheet(const GumboNode* root, const std::string& pageUrl,
+                             const std::vector<LinkedStyleSheet>& linked) {
+    std::vector<const std::string*> sources;
+    std::vector<std::string> styles;
+    std::vector<bool> used(linked.size(), false);
+    collectStyleSheets(root, pageUrl, linked, sources, styles, used, 0);
+    CssStyleSheet sheet;
+    for (size_t i = 0; i < linked.size(); ++i) {
+        if (!used[i])
+            sheet.add(linked[i].css);
+    }
+    size_t nextStyle = 0;
+    for (const std::string* source : sources)
+        sheet.add(source != nullptr ? *source : styles[nextStyle++]);
+    return sheet;
+}
+
+} // namespace
+
+AttributedString readHtml(std::string_view bytes, const std::string& encodingName,
+                          const std::string& pageUrl,
+                          const std::vector<LinkedStyleSheet>& linkedSheets) {
     const std::string text = limitHtmlNesting(utf8Html(bytes, encodingName), maxHtmlNesting);
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 100; // we never report them; stop collecting early
@@ -696,7 +1181,8 @@ AttributedString readHtml(std::string_view bytes, const std::string& encodingNam
         GumboOutput* output;
         ~Destroy() { gumbo_destroy_output(&options, output); }
     } destroy{options, output};
-    return HtmlReader().read(output->document);
+    const CssStyleSheet sheet = pageStyleSheet(output->document, pageUrl, linkedSheets);
+    return HtmlReader(sheet).read(output->document);
 }
 
 } // namespace vrix
