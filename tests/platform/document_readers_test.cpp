@@ -432,6 +432,139 @@ TEST(HtmlReader, DeepNestingIsCappedNotQuadratic) {
     EXPECT_EQ(readHtml("").string(), "");
 }
 
+TEST(HtmlReader, StyleSheetsCascade) {
+    struct Case {
+        std::string html;
+        std::string bold, italic, red;
+    };
+    const Case cases[] = {
+        // How office suites and online editors export: class rules on spans, type rules.
+        {"<style>.c1{font-weight:700}.c2{font-style:italic}h1{color:#f00}</style>"
+         "<h1>Title</h1><p><span class=\"c1\">B</span> <span class=\"c2\">I</span></p>",
+         "TitleB", "I", "Title"},
+        // Specificity: id over class over type, whatever the order.
+        {"<style>#x{color:red} p.k{color:blue} p{color:green}</style><p class=k id=x>A</p>", "", "",
+         "A"},
+        {"<style>.k span{color:red} span{color:blue}</style><p class=k><span>A</span></p>", "", "",
+         "A"},
+        // Equal specificity: the later rule.
+        {"<style>.a{color:red}.b{color:blue}</style><p class=\"a b\">A</p>", "", "", ""},
+        {"<style>.b{color:blue}.a{color:red}</style><p class=\"a b\">A</p>", "", "", "A"},
+        // style="" over the sheet; the sheet's !important over style="".
+        {"<style>p{color:red}</style><p style=\"color:blue\">A</p><p>B</p>", "", "", "B"},
+        {"<style>p{color:red !important}</style><p style=\"color:blue\">A</p>", "", "", "A"},
+        // Descendant and child combinators, grouped and compound selectors.
+        {"<style>div span{font-weight:bold} div>em{color:red}</style>"
+         "<div><p><span>d</span><em>x</em></p><em>c</em></div>",
+         "d", "xc", "c"},
+        {"<style>h2, p.note, #z{font-style:italic}</style>"
+         "<h2>H</h2><p class=\"x note\">N</p><p class=x>P</p><div id=z>Z</div>",
+         "H", "HNZ", ""},
+        {"<style>P.Note{color:red}</style><p class=Note>A</p><p class=note>B</p>", "", "", "A"},
+        // Inherited, then overridden below; a browser's bold undone by the sheet.
+        {"<style>body{font-weight:bold}.n{font-weight:normal}strong{font-weight:400}</style>"
+         "<p>A<span class=n>b</span><strong>c</strong></p>",
+         "A", "", ""},
+        // Selectors for states, attributes, siblings or other boxes style nothing here.
+        {"<style>a:hover,p[lang],p+p,p::first-line,p:not(.x){color:red}</style>"
+         "<p lang=it>A</p><p>B</p>",
+         "", "", ""},
+        // Comments, old HTML comment wrappers, @import (never fetched) and @media.
+        {"<style><!-- /* p{color:red} */ @import url(x.css); @media print{p{color:red}}"
+         " @media screen, print{.s{color:red}} @media (max-width:600px){.w{color:red}} --></style>"
+         "<p>P</p><p class=s>S</p><p class=w>W</p>",
+         "", "", "S"},
+        {"<style media=\"print\">p{color:red}</style><p>A</p>", "", "", ""},
+        // Sheets that never close, or hold nonsense, style what they can.
+        {"<style>;;; p{color:;;} .a{color:red} .b{color:</style><p class=a>A</p><p class=b>B</p>",
+         "", "", "A"},
+    };
+    for (const Case& c : cases) {
+        const AttributedString text = readHtml(c.html);
+        EXPECT_EQ(textWhere(text, isBold), c.bold) << c.html;
+        EXPECT_EQ(textWhere(text, isItalic), c.italic) << c.html;
+        EXPECT_EQ(textWhere(text, isRed), c.red) << c.html;
+    }
+}
+
+TEST(HtmlReader, StyleSheetPropertiesReachRunsAndParagraphs) {
+    const AttributedString text =
+        readHtml("<style>body{padding:72pt;font:italic bold 10pt/14pt 'Open Sans',sans-serif}"
+                 ".big{font-size:1.5em;font-family:\"Georgia\",serif;font-style:normal}"
+                 ".u{text-decoration:underline}.c{text-align:center}h1{color:#cc0000}"
+                 ".ind{margin-left:1in;text-indent:-18pt;margin-top:10pt;margin-bottom:4pt}"
+                 "blockquote{margin:0 0 0 20pt;padding-right:12pt}</style>"
+                 "<p>plain <span class=big>big</span></p><p class=\"c u\">centre</p>"
+                 "<p class=ind>indented</p><blockquote><p>quote</p></blockquote><h1>red</h1>");
+    const TextAttributes& plain = text.attributesAt(0);
+    EXPECT_EQ(plain.font->family, "Open Sans");
+    EXPECT_EQ(plain.font->size, 10);
+    EXPECT_TRUE(plain.font->bold && plain.font->italic);
+    EXPECT_DOUBLE_EQ(plain.paragraphStyle->headIndent, 0); // the page's margins are not kept
+    const TextAttributes& big = text.attributesAt(text.string().find("big"));
+    EXPECT_EQ(big.font->family, "Georgia");
+    EXPECT_EQ(big.font->size, 15);
+    EXPECT_FALSE(big.font->italic);
+    const TextAttributes& centre = text.attributesAt(text.string().find("centre"));
+    EXPECT_EQ(centre.underline, LineStyle::single);
+    EXPECT_EQ(centre.paragraphStyle->alignment, TextAlignment::center);
+    const ParagraphStyle& indented =
+        *text.attributesAt(text.string().find("indented")).paragraphStyle;
+    EXPECT_DOUBLE_EQ(indented.headIndent, 72);
+    EXPECT_DOUBLE_EQ(indented.firstLineHeadIndent, 54);
+    EXPECT_DOUBLE_EQ(indented.paragraphSpacingBefore, 10);
+    EXPECT_DOUBLE_EQ(indented.paragraphSpacing, 4);
+    const ParagraphStyle& quote = *text.attributesAt(text.string().find("quote")).paragraphStyle;
+    EXPECT_DOUBLE_EQ(quote.headIndent, 20);
+    EXPECT_DOUBLE_EQ(quote.tailIndent, 12);
+    EXPECT_EQ(text.attributesAt(text.string().find("red")).foreground, Color::rgba(0.8, 0, 0));
+}
+
+TEST(HtmlReader, ListMarkersFromTypeStartAndListStyle) {
+    struct Case {
+        std::string html;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"<ol type=a><li>x<li>y</ol>", "a.\tx\nb.\ty\n"},
+        {"<ol type=A start=3><li>x</ol>", "C.\tx\n"},
+        {"<ol type=i start=4><li>x<li>y</ol>", "iv.\tx\nv.\ty\n"},
+        {"<ol type=I><li>x</ol>", "I.\tx\n"},
+        {"<ol type=1><li value=7>x<li>y</ol>", "7.\tx\n8.\ty\n"},
+        {"<ol start=x><li>x</ol>", "1.\tx\n"},
+        {"<ol><li type=a>x<li>y</ol>", "a.\tx\n2.\ty\n"},
+        {"<ul type=square><li>x</ul><ul type=CIRCLE><li>y</ul>", "\u25AA\tx\n\u25E6\ty\n"},
+        // Nested bullets change as they do in a browser; numbers nest under their item.
+        {"<ul><li>a<ul><li>b<ul><li>c</ul></ul></ul>", "\u2022\ta\n\u25E6\tb\n\u25AA\tc\n"},
+        {"<ol><li>a<ol type=a><li>b</ol><li>c</ol>", "1.\ta\na.\tb\n2.\tc\n"},
+        // CSS over the attributes; an item without a marker still counts.
+        {"<style>ol{list-style-type:upper-roman} li.n{list-style:none}</style>"
+         "<ol type=a><li>a<li class=n>b<li>c</ol>",
+         "I.\ta\nb\nIII.\tc\n"},
+        {"<style>ul{list-style:square inside}</style><ul><li>a</ul>", "\u25AA\ta\n"},
+        {"<ol style=\"list-style-type:lower-alpha\"><li>a</ol>", "a.\ta\n"},
+        // Online editors draw their markers as ::before content with counters.
+        {"<style>ol.l{list-style-type:none}.l>li:before{content:\"\" counter(c,lower-roman) \". \"}"
+         "ul.m{list-style-type:none}.m>li::before{content:\"\\0025cf   \"}</style>"
+         "<ol class=l><li>a<li>b</ol><ul class=m><li>c</ul>",
+         "i.\ta\nii.\tb\n\u25CF\tc\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readHtml(c.html).string(), c.text) << c.html;
+
+    // Laid out as the DOCX reader lays its lists out: the marker hangs before a tab stop at
+    // the list's indent.
+    const AttributedString nested = readHtml("<ol><li>a<ol><li>b</ol></ol>"
+                                             "<style>ol.g{padding:0}.g li{margin-left:36pt}</style>"
+                                             "<ol class=g><li>c</ol>");
+    const ParagraphStyle& inner = *nested.attributesAt(nested.string().find("b")).paragraphStyle;
+    EXPECT_DOUBLE_EQ(inner.headIndent, 72);
+    EXPECT_DOUBLE_EQ(inner.firstLineHeadIndent, 54);
+    ASSERT_EQ(inner.tabStops.size(), 1u);
+    EXPECT_DOUBLE_EQ(inner.tabStops[0].location, 72);
+    EXPECT_DOUBLE_EQ(nested.attributesAt(nested.string().find("c")).paragraphStyle->headIndent, 36);
+}
+
 // ---- web archives -------------------------------------------------------------------------
 
 TEST(WebArchiveReader, MainResourceHtmlWithItsEncoding) {
@@ -454,4 +587,47 @@ TEST(WebArchiveReader, MainResourceHtmlWithItsEncoding) {
     EXPECT_EQ(textWhere(text, isBold), "bold");
     EXPECT_THROW(readWebArchive("bplist00garbage"), DocumentError);
     EXPECT_THROW(readWebArchive(""), DocumentError);
+}
+
+TEST(WebArchiveReader, StyleSheetSubresourcesApplyWhereThePageLinksThem) {
+    const auto resource = [](const std::string& url, const std::string& type,
+                             const std::string& data) {
+        plist_t item = plist_new_dict();
+        plist_dict_set_item(item, "WebResourceURL", plist_new_string(url.c_str()));
+        plist_dict_set_item(item, "WebResourceMIMEType", plist_new_string(type.c_str()));
+        plist_dict_set_item(item, "WebResourceData", plist_new_data(data.data(), data.size()));
+        return item;
+    };
+    const std::string html =
+        "<link rel=stylesheet href=\"./css/../css/site.css#x\">"
+        "<link rel=stylesheet href=\"https://elsewhere.example/never-fetched.css\">"
+        "<link rel=\"alternate stylesheet\" href=\"/alt.css\">"
+        "<style>.b{color:red}</style><p class=a>A</p><p class=b>B</p><p class=c>C</p>";
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "WebMainResource",
+                        resource("https://example.com/docs/page.html?v=1", "text/html", html));
+    plist_t subresources = plist_new_array();
+    plist_array_append_item(subresources,
+                            resource("https://example.com/docs/css/site.css", "text/css",
+                                     ".a{font-weight:bold}.b{color:blue}"));
+    // Brought in by an @import: no <link> names it.
+    plist_array_append_item(subresources, resource("https://example.com/base.css", "text/css",
+                                                   "p{font-style:italic}.a{font-weight:normal}"));
+    plist_array_append_item(subresources,
+                            resource("https://example.com/alt.css", "text/css", ".c{color:red}"));
+    plist_array_append_item(subresources,
+                            resource("https://example.com/logo.png", "image/png", "p{color:red}"));
+    plist_dict_set_item(root, "WebSubresources", subresources);
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bin, &length);
+    const std::string archive(bin, length);
+    free(bin);
+    plist_free(root);
+
+    const AttributedString text = readWebArchive(archive);
+    EXPECT_EQ(text.string(), "A\nB\nC\n");
+    EXPECT_EQ(textWhere(text, isBold), "A");
+    EXPECT_EQ(textWhere(text, isItalic), "ABC");
+    EXPECT_EQ(textWhere(text, isRed), "B");
 }

@@ -1127,13 +1127,16 @@ void collectStyleSheets(const GumboNode* node, const std::string& pageUrl,
             const GumboAttribute* rel = gumbo_get_attribute(&element.attributes, "rel");
             const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
             const std::string relation = rel != nullptr ? lower(rel->value) : std::string();
-            if (href != nullptr && relation.find("stylesheet") != std::string::npos &&
-                relation.find("alternate") == std::string::npos && mediaAttributeApplies(element)) {
+            if (href != nullptr && relation.find("stylesheet") != std::string::npos) {
+                // Alternate sheets and those for other media are named, and left out.
+                const bool applies = relation.find("alternate") == std::string::npos &&
+                                     mediaAttributeApplies(element);
                 const std::string url = resolveUrl(pageUrl, href->value);
                 for (size_t i = 0; i < linked.size(); ++i) {
                     if (!used[i] && (linked[i].url == url || linked[i].url == trim(href->value))) {
                         used[i] = true;
-                        sources.push_back(&linked[i].css);
+                        if (applies)
+                            sources.push_back(&linked[i].css);
                         break;
                     }
                 }

@@ -2,12 +2,47 @@
 
 #include "platform/documents/document_error.h"
 #include "platform/documents/html_reader.h"
+#include "platform/documents/text_encoding.h"
 
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
 
 namespace vrix {
+
+namespace {
+
+std::string stringItem(plist_t dict, const char* key) {
+    plist_t item = plist_dict_get_item(dict, key);
+    uint64_t length = 0;
+    const char* text = item != nullptr && plist_get_node_type(item) == PLIST_STRING
+                           ? plist_get_string_ptr(item, &length)
+                           : nullptr;
+    return text != nullptr ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+std::string dataItem(plist_t dict, const char* key) {
+    plist_t item = plist_dict_get_item(dict, key);
+    uint64_t length = 0;
+    const char* data = item != nullptr && plist_get_node_type(item) == PLIST_DATA
+                           ? plist_get_data_ptr(item, &length)
+                           : nullptr;
+    return data != nullptr ? std::string(data, static_cast<size_t>(length)) : std::string();
+}
+
+// A style sheet's bytes as UTF-8: by its byte-order mark, the name the archive gives, UTF-8,
+// or Windows-1252 (CSS is ASCII but for font names and generated text).
+std::string styleSheetText(const std::string& bytes, const std::string& encodingName) {
+    if (!encodingName.empty() && !bytes.starts_with("\xEF\xBB\xBF")) {
+        if (auto text = convertToUtf8(bytes, encodingName))
+            return *text;
+    }
+    if (auto text = decodeText(bytes))
+        return *text;
+    return convertToUtf8(bytes, "WINDOWS-1252").value_or(std::string());
+}
+
+} // namespace
 
 WebArchiveResource webArchiveMainResource(std::string_view bytes) {
     if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
@@ -36,11 +71,20 @@ WebArchiveResource webArchiveMainResource(std::string_view bytes) {
     if (pointer != nullptr) {
         resource.data.assign(pointer, static_cast<size_t>(length));
     }
-    plist_t encoding = plist_dict_get_item(main, "WebResourceTextEncodingName");
-    if (encoding != nullptr && plist_get_node_type(encoding) == PLIST_STRING) {
-        uint64_t nameLength = 0;
-        if (const char* name = plist_get_string_ptr(encoding, &nameLength)) {
-            resource.encodingName.assign(name, static_cast<size_t>(nameLength));
+    resource.encodingName = stringItem(main, "WebResourceTextEncodingName");
+    resource.url = stringItem(main, "WebResourceURL");
+    plist_t subresources = plist_dict_get_item(root, "WebSubresources");
+    if (subresources != nullptr && plist_get_node_type(subresources) == PLIST_ARRAY) {
+        const uint32_t count = plist_array_get_size(subresources);
+        for (uint32_t i = 0; i < count; ++i) {
+            plist_t item = plist_array_get_item(subresources, i);
+            if (item == nullptr || plist_get_node_type(item) != PLIST_DICT ||
+                stringItem(item, "WebResourceMIMEType") != "text/css")
+                continue;
+            resource.styleSheets.push_back(
+                {stringItem(item, "WebResourceURL"),
+                 styleSheetText(dataItem(item, "WebResourceData"),
+                                stringItem(item, "WebResourceTextEncodingName"))});
         }
     }
     return resource;
@@ -48,7 +92,7 @@ WebArchiveResource webArchiveMainResource(std::string_view bytes) {
 
 AttributedString readWebArchive(std::string_view bytes) {
     const WebArchiveResource resource = webArchiveMainResource(bytes);
-    return readHtml(resource.data, resource.encodingName);
+    return readHtml(resource.data, resource.encodingName, resource.url, resource.styleSheets);
 }
 
 } // namespace vrix
