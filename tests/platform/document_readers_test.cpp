@@ -537,6 +537,7 @@ TEST(HtmlReader, ListMarkersFromTypeStartAndListStyle) {
         // Nested bullets change as they do in a browser; numbers nest under their item.
         {"<ul><li>a<ul><li>b<ul><li>c</ul></ul></ul>", "\u2022\ta\n\u25E6\tb\n\u25AA\tc\n"},
         {"<ol><li>a<ol type=a><li>b</ol><li>c</ol>", "1.\ta\na.\tb\n2.\tc\n"},
+        {"<ol>\n <li>\n  <p>a</p>\n </li>\n <li> <b> b</b></li>\n</ol>", "1.\ta\n2.\tb\n"},
         // CSS over the attributes; an item without a marker still counts.
         {"<style>ol{list-style-type:upper-roman} li.n{list-style:none}</style>"
          "<ol type=a><li>a<li class=n>b<li>c</ol>",

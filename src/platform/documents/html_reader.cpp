@@ -491,7 +491,9 @@ void HtmlReader::text(std::string_view content, const CharacterStyle& style, boo
     collapsed.reserve(content.size());
     for (char c : content) {
         if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') {
-            if (!pendingSpace_ && (builder_.paragraphOpen() || !collapsed.empty())) {
+            // Blanks right after a list marker are dropped like those at a paragraph's start.
+            if (!pendingSpace_ &&
+                ((builder_.paragraphOpen() && !markerOnly_) || !collapsed.empty())) {
                 pendingSpace_ = true;
                 pendingSpaceStyle_ = style;
             }
