@@ -520,6 +520,25 @@ TEST(HtmlReader, StyleSheetPropertiesReachRunsAndParagraphs) {
     EXPECT_EQ(text.attributesAt(text.string().find("red")).foreground, Color::rgba(0.8, 0, 0));
 }
 
+TEST(HtmlReader, HostileStyleSheetsEndTheirWorkNotTheText) {
+    // Thousands of long descendant selectors against a deep page: too much matching to finish,
+    // so the sheet stops applying; the text and its style="" attributes are all there.
+    std::string html = "<style>";
+    for (int i = 0; i < 3000; ++i) {
+        for (int k = 0; k < 30; ++k)
+            html += "div ";
+        html += "p.c" + std::to_string(i) + ", div p{color:blue}";
+    }
+    html += "</style>";
+    for (int i = 0; i < 400; ++i)
+        html += "<div>";
+    for (int i = 0; i < 1000; ++i)
+        html += "<p style=\"color:red\">x</p>";
+    const AttributedString text = readHtml(html);
+    EXPECT_EQ(text.string().size(), 2000u);
+    EXPECT_EQ(textWhere(text, isRed).size(), 1000u);
+}
+
 TEST(HtmlReader, ListMarkersFromTypeStartAndListStyle) {
     struct Case {
         std::string html;

@@ -407,13 +407,14 @@ bool CssStyleSheet::matches(const Compound& compound, const GumboNode* node) {
     return true;
 }
 
-bool CssStyleSheet::matches(const Selector& selector, const GumboNode* node) {
+bool CssStyleSheet::matches(const Selector& selector, const GumboNode* node) const {
     // Right to left. A compound that fails after a child combinator sends the search back to
     // the nearest descendant combinator, which tries the next ancestor up; one that finds no
     // ancestor at all ends the search: every selector is tested in time linear in the depth.
     enum class Result { matched, tryHigher, failed };
     const auto& compounds = selector.compounds;
     const auto match = [&](auto& self, size_t k, const GumboNode* at) -> Result {
+        ++work_;
         if (!matches(compounds[k], at))
             return Result::tryHigher;
         if (k == 0)
@@ -456,10 +457,11 @@ std::vector<CssDeclaration> CssStyleSheet::cascade(const GumboNode* element,
                                                    std::string_view inlineStyle,
                                                    bool beforeContent) const {
     std::vector<const Rule*> found;
-    if (!rules_.empty() && isElement(element)) {
+    if (!rules_.empty() && isElement(element) && work_ < maxWork) {
         candidates(element, found);
+        work_ += found.size();
         std::erase_if(found, [&](const Rule* rule) {
-            return rule->selector.beforeContent != beforeContent ||
+            return rule->selector.beforeContent != beforeContent || work_ >= maxWork ||
                    !matches(rule->selector, element);
         });
         std::sort(found.begin(), found.end(), [](const Rule* a, const Rule* b) {
