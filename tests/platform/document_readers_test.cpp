@@ -563,6 +563,10 @@ TEST(HtmlReader, ListMarkersFromTypeStartAndListStyle) {
          "I.\ta\nb\nIII.\tc\n"},
         {"<style>ul{list-style:square inside}</style><ul><li>a</ul>", "\u25AA\ta\n"},
         {"<ol style=\"list-style-type:lower-alpha\"><li>a</ol>", "a.\ta\n"},
+        // Items not shown take no marker and no number.
+        {"<style>.x{display:none}</style><ol><li class=x>a<li hidden>b<li>c"
+         "<li hidden style=\"display:list-item\">d<li style=\"display:none\"><ul><li>e</ul></ol>",
+         "1.\tc\n2.\td\n"},
         // Online editors draw their markers as ::before content with counters.
         {"<style>ol.l{list-style-type:none}.l>li:before{content:\"\" counter(c,lower-roman) \". \"}"
          "ul.m{list-style-type:none}.m>li::before{content:\"\\0025cf   \"}</style>"

@@ -428,6 +428,7 @@ struct BlockState {
 struct BoxEdges {
     double marginLeft = 0, paddingLeft = 0, marginRight = 0, paddingRight = 0;
     std::optional<double> marginTop, paddingTop, marginBottom, paddingBottom;
+    bool displayNone = false; // the element and all it holds are not shown
 };
 
 struct ListState {
@@ -664,8 +665,8 @@ void HtmlReader::applyDeclaration(const CssDeclaration& d, const CharacterStyle&
         }
     } else if (property == "white-space") {
         block.preserveSpace = v.starts_with("pre") || v == "break-spaces";
-    } else if (property == "display" && v == "none") {
-        style.hidden = true;
+    } else if (property == "display") {
+        box.displayNone = v == "none";
     }
 }
 
@@ -867,11 +868,17 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
             break;
         }
         applyPresentationalHints(element, block);
+        box.displayNone = gumbo_get_attribute(&element.attributes, "hidden") != nullptr;
         const GumboAttribute* inlineStyle = gumbo_get_attribute(&element.attributes, "style");
         if (!sheet_.empty() || inlineStyle != nullptr) {
             for (const CssDeclaration& d :
                  sheet_.cascade(node, inlineStyle != nullptr ? inlineStyle->value : ""))
                 applyDeclaration(d, parent, style, block, box);
+        }
+        if (box.displayNone) {
+            if (pushedList)
+                lists_.pop_back();
+            return;
         }
         if (tag == GUMBO_TAG_BODY || tag == GUMBO_TAG_HTML)
             box = {}; // the page's margins: the output's pages have their own
