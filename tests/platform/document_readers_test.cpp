@@ -589,6 +589,28 @@ TEST(HtmlReader, ListMarkersFromTypeStartAndListStyle) {
     EXPECT_DOUBLE_EQ(nested.attributesAt(nested.string().find("c")).paragraphStyle->headIndent, 36);
 }
 
+TEST(HtmlStyleSheets, LinksResolveAgainstThePageAddress) {
+    struct Case {
+        const char* base;
+        const char* href;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"https://e.example/a/b/page.html?q=1", "s.css", "https://e.example/a/b/s.css"},
+        {"https://e.example/a/b/page.html", "../c/s.css#top", "https://e.example/a/c/s.css"},
+        {"https://e.example/a/b/", " ./s.css?v=2 ", "https://e.example/a/b/s.css?v=2"},
+        {"https://e.example", "s.css", "https://e.example/s.css"},
+        {"https://e.example/a/p.html", "/root.css", "https://e.example/root.css"},
+        {"https://e.example/a/p.html", "../../../s.css", "https://e.example/s.css"},
+        {"https://e.example/a/p.html", "//cdn.example/s.css", "https://cdn.example/s.css"},
+        {"https://e.example/a/p.html", "http://o.example/s.css", "http://o.example/s.css"},
+        {"file:///home/me/page.html", "style.css", "file:///home/me/style.css"},
+        {"", "s.css", "s.css"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resolveUrl(c.base, c.href), c.url) << c.base << " + " << c.href;
+}
+
 // ---- web archives -------------------------------------------------------------------------
 
 TEST(WebArchiveReader, MainResourceHtmlWithItsEncoding) {

@@ -1,8 +1,8 @@
 #include "platform/documents/html_reader.h"
 
-#include "platform/documents/css_style_sheet.h"
+#include "platform/documents/css_values.h"
 #include "platform/documents/document_error.h"
-#include "platform/documents/list_markers.h"
+#include "platform/documents/html_style_sheets.h"
 #include "platform/documents/styled_text_builder.h"
 #include "platform/documents/text_encoding.h"
 
@@ -106,310 +106,6 @@ std::string utf8Html(std::string_view bytes, const std::string& encodingName) {
     if (auto text = convertToUtf8(bytes, "ISO-8859-1"))
         return *text;
     throw DocumentError("html: unreadable text");
-}
-
-// ---- CSS bits ------------------------------------------------------------------------------
-
-std::optional<Color> parseColor(std::string_view value) {
-    value = trim(value);
-    const std::string v = lower(value);
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
-    if (v.size() == 7 && v[0] == '#') {
-        int parts[6];
-        for (int i = 0; i < 6; ++i) {
-            parts[i] = hex(v[static_cast<size_t>(i) + 1]);
-            if (parts[i] < 0)
-                return std::nullopt;
-        }
-        return Color::rgba((parts[0] * 16 + parts[1]) / 255.0, (parts[2] * 16 + parts[3]) / 255.0,
-                           (parts[4] * 16 + parts[5]) / 255.0);
-    }
-    if (v.size() == 4 && v[0] == '#') {
-        int r = hex(v[1]), g = hex(v[2]), b = hex(v[3]);
-        if (r < 0 || g < 0 || b < 0)
-            return std::nullopt;
-        return Color::rgba(r * 17 / 255.0, g * 17 / 255.0, b * 17 / 255.0);
-    }
-    if (v.starts_with("rgb")) {
-        const size_t open = v.find('(');
-        if (open == std::string::npos)
-            return std::nullopt;
-        double c[3] = {0, 0, 0};
-        const char* p = v.c_str() + open + 1;
-        for (double& component : c) {
-            char* end = nullptr;
-            component = std::strtod(p, &end);
-            if (end == p)
-                return std::nullopt;
-            if (*end == '%')
-                component = component * 2.55, ++end;
-            while (*end == ',' || *end == ' ')
-                ++end;
-            p = end;
-        }
-        return Color::rgba(std::clamp(c[0], 0.0, 255.0) / 255, std::clamp(c[1], 0.0, 255.0) / 255,
-                           std::clamp(c[2], 0.0, 255.0) / 255);
-    }
-    static const std::pair<const char*, unsigned> named[] = {
-        {"black", 0x000000},  {"white", 0xFFFFFF},  {"red", 0xFF0000},    {"green", 0x008000},
-        {"blue", 0x0000FF},   {"yellow", 0xFFFF00}, {"gray", 0x808080},   {"grey", 0x808080},
-        {"silver", 0xC0C0C0}, {"maroon", 0x800000}, {"purple", 0x800080}, {"fuchsia", 0xFF00FF},
-        {"lime", 0x00FF00},   {"olive", 0x808000},  {"navy", 0x000080},   {"teal", 0x008080},
-        {"aqua", 0x00FFFF},   {"orange", 0xFFA500}};
-    for (const auto& [name, rgb] : named) {
-        if (v == name)
-            return Color::rgba(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
-                               (rgb & 0xFF) / 255.0);
-    }
-    return std::nullopt;
-}
-
-// A CSS length or keyword as points; parentSize resolves em and %.
-std::optional<double> parseFontSize(std::string_view value, double parentSize) {
-    const std::string v = lower(trim(value));
-    static const std::pair<const char*, double> keywords[] = {
-        {"xx-small", 7}, {"x-small", 7.5}, {"small", 10},   {"medium", 12},
-        {"large", 13.5}, {"x-large", 18},  {"xx-large", 24}};
-    for (const auto& [name, size] : keywords) {
-        if (v == name)
-            return size;
-    }
-    char* end = nullptr;
-    const double number = std::strtod(v.c_str(), &end);
-    if (end == v.c_str() || number <= 0 || number > 1000)
-        return std::nullopt;
-    const std::string unit(end);
-    const double base = parentSize > 0 ? parentSize : 12;
-    if (unit == "pt")
-        return number;
-    if (unit == "px" || unit.empty())
-        return number * 0.75;
-    if (unit == "em" || unit == "rem")
-        return number * base;
-    if (unit == "%")
-        return number / 100 * base;
-    return std::nullopt;
-}
-
-// A CSS length as points; fontSize resolves em. Percentages of a width we do not know, and
-// anything unreadable, give nothing.
-std::optional<double> parseLength(std::string_view value, double fontSize) {
-    const std::string v = lower(trim(value));
-    if (v == "auto")
-        return 0.0;
-    char* end = nullptr;
-    const double number = std::strtod(v.c_str(), &end);
-    if (end == v.c_str() || !std::isfinite(number) || std::abs(number) > 10000)
-        return std::nullopt;
-    const std::string_view unit(end);
-    static const std::pair<const char*, double> units[] = {
-        {"pt", 1}, {"px", 0.75}, {"in", 72}, {"cm", 72 / 2.54}, {"mm", 72 / 25.4}, {"pc", 12}};
-    for (const auto& [name, points] : units) {
-        if (unit == name)
-            return number * points;
-    }
-    if (unit == "em")
-        return number * (fontSize > 0 ? fontSize : 12);
-    if (unit == "rem")
-        return number * 12;
-    if (unit.empty() && number == 0)
-        return 0.0;
-    return std::nullopt;
-}
-
-// The values of a shorthand (margin, padding, font), split at blanks outside quotes.
-std::vector<std::string_view> splitValues(std::string_view value) {
-    std::vector<std::string_view> parts;
-    size_t i = 0;
-    while (i < value.size()) {
-        while (i < value.size() && std::isspace(static_cast<unsigned char>(value[i])))
-            ++i;
-        size_t end = i;
-        char quote = 0;
-        while (end < value.size() &&
-               (quote != 0 || !std::isspace(static_cast<unsigned char>(value[end])))) {
-            if (quote == 0 && (value[end] == '"' || value[end] == '\''))
-                quote = value[end];
-            else if (value[end] == quote)
-                quote = 0;
-            ++end;
-        }
-        if (end > i)
-            parts.push_back(value.substr(i, end - i));
-        i = end;
-    }
-    return parts;
-}
-
-// The first family of a font-family list, unquoted.
-std::string firstFamily(std::string_view value) {
-    std::string_view first = trim(value.substr(0, value.find(',')));
-    if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"'))
-        first = first.substr(1, first.size() - 2);
-    const std::string generic = lower(first);
-    if (generic == "sans-serif" || generic == "serif" || generic == "monospace")
-        return generic;
-    return std::string(first);
-}
-
-std::optional<bool> parseBold(const std::string& v) {
-    if (v == "bold" || v == "bolder")
-        return true;
-    if (v == "normal" || v == "lighter")
-        return false;
-    char* end = nullptr;
-    const long weight = std::strtol(v.c_str(), &end, 10);
-    if (end != v.c_str() && *end == '\0' && weight >= 1 && weight <= 1000)
-        return weight >= 600;
-    return std::nullopt;
-}
-
-std::optional<bool> parseItalic(const std::string& v) {
-    if (v == "italic" || v.starts_with("oblique"))
-        return true;
-    if (v == "normal")
-        return false;
-    return std::nullopt;
-}
-
-// How a list item is marked: list-style-type, and the type attributes of <ol>, <ul> and <li>.
-enum class ListStyle {
-    disc,
-    circle,
-    square,
-    decimal,
-    lowerAlpha,
-    upperAlpha,
-    lowerRoman,
-    upperRoman,
-    none
-};
-
-std::optional<ListStyle> parseListStyleType(std::string_view value) {
-    static const std::pair<const char*, ListStyle> names[] = {
-        {"disc", ListStyle::disc},
-        {"circle", ListStyle::circle},
-        {"square", ListStyle::square},
-        {"decimal", ListStyle::decimal},
-        {"lower-alpha", ListStyle::lowerAlpha},
-        {"lower-latin", ListStyle::lowerAlpha},
-        {"upper-alpha", ListStyle::upperAlpha},
-        {"upper-latin", ListStyle::upperAlpha},
-        {"lower-roman", ListStyle::lowerRoman},
-        {"upper-roman", ListStyle::upperRoman},
-        {"none", ListStyle::none}};
-    const std::string v = lower(trim(value));
-    for (const auto& [name, style] : names) {
-        if (v == name)
-            return style;
-    }
-    return std::nullopt;
-}
-
-// The HTML type attribute of a list or an item: "1", "a", "A", "i", "I" (letter case counts),
-// or a bullet's name.
-std::optional<ListStyle> parseListTypeAttribute(std::string_view type) {
-    type = trim(type);
-    if (type == "1")
-        return ListStyle::decimal;
-    if (type == "a")
-        return ListStyle::lowerAlpha;
-    if (type == "A")
-        return ListStyle::upperAlpha;
-    if (type == "i")
-        return ListStyle::lowerRoman;
-    if (type == "I")
-        return ListStyle::upperRoman;
-    const auto bullet = parseListStyleType(type);
-    if (bullet == ListStyle::disc || bullet == ListStyle::circle || bullet == ListStyle::square)
-        return bullet;
-    return std::nullopt;
-}
-
-// The marker the other readers give for the same list: "1." "a." "i." and "•" "◦" "▪".
-std::string listMarker(ListStyle style, long counter) {
-    switch (style) {
-    case ListStyle::disc:
-        return "\u2022";
-    case ListStyle::circle:
-        return "\u25E6";
-    case ListStyle::square:
-        return "\u25AA";
-    case ListStyle::decimal:
-        return formatCounter(counter, NumberFormat::decimal) + ".";
-    case ListStyle::lowerAlpha:
-        return formatCounter(counter, NumberFormat::lowerLetter) + ".";
-    case ListStyle::upperAlpha:
-        return formatCounter(counter, NumberFormat::upperLetter) + ".";
-    case ListStyle::lowerRoman:
-        return formatCounter(counter, NumberFormat::lowerRoman) + ".";
-    case ListStyle::upperRoman:
-        return formatCounter(counter, NumberFormat::upperRoman) + ".";
-    case ListStyle::none:
-        return {};
-    }
-    return {};
-}
-
-// The text of a ::before box's content: its strings, and its counters as the item's number.
-// Online editors mark list items this way ("\25cf  ", counter(lst-1, lower-roman) ". ").
-std::string generatedContent(std::string_view value, long counter) {
-    std::string out;
-    size_t i = 0;
-    while (i < value.size()) {
-        const char c = value[i];
-        if (c == '"' || c == '\'') {
-            ++i;
-            while (i < value.size() && value[i] != c) {
-                if (value[i] == '\\' && i + 1 < value.size()) {
-                    ++i;
-                    size_t digits = 0;
-                    char32_t code = 0;
-                    while (digits < 6 && i < value.size() &&
-                           std::isxdigit(static_cast<unsigned char>(value[i]))) {
-                        const char h =
-                            static_cast<char>(std::tolower(static_cast<unsigned char>(value[i])));
-                        code = code * 16 + static_cast<char32_t>(h <= '9' ? h - '0' : h - 'a' + 10);
-                        ++digits;
-                        ++i;
-                    }
-                    if (digits > 0) {
-                        appendUtf8(out, code == 0 ? 0xFFFD : code);
-                        if (i < value.size() && value[i] == ' ')
-                            ++i;
-                        continue;
-                    }
-                }
-                out.push_back(value[i++]);
-            }
-            ++i;
-        } else if (lower(value.substr(i, 8)) == "counter(" ||
-                   lower(value.substr(i, 9)) == "counters(") {
-            const size_t close = value.find(')', i);
-            const std::string_view inside = value.substr(
-                i, close == std::string_view::npos ? std::string_view::npos : close - i);
-            const size_t comma = inside.rfind(',');
-            ListStyle style = ListStyle::decimal;
-            if (comma != std::string_view::npos) {
-                if (auto named = parseListStyleType(inside.substr(comma + 1)))
-                    style = *named;
-            }
-            std::string number = listMarker(style, counter);
-            if (style >= ListStyle::decimal && style < ListStyle::none)
-                number.pop_back(); // the counter alone, without the list's "."
-            out += number;
-            i = close == std::string_view::npos ? value.size() : close + 1;
-        } else {
-            ++i;
-        }
-    }
-    return out;
 }
 
 // Paragraph formatting that descendants inherit, and the indents they build on.
@@ -530,7 +226,7 @@ void HtmlReader::applyPresentationalHints(const GumboElement& element, BlockStat
     }
     if (element.tag == GUMBO_TAG_OL || element.tag == GUMBO_TAG_UL || element.tag == GUMBO_TAG_LI) {
         if (const GumboAttribute* type = gumbo_get_attribute(&element.attributes, "type")) {
-            if (auto style = parseListTypeAttribute(type->value))
+            if (auto style = parseHtmlListType(type->value))
                 block.listStyle = *style;
         }
     }
@@ -556,11 +252,11 @@ void HtmlReader::applyDeclaration(const CssDeclaration& d, const CharacterStyle&
             style.italic = parent.italic;
         return;
     }
-    const auto length = [&](std::string_view text) { return parseLength(text, style.size); };
+    const auto length = [&](std::string_view text) { return parseCssLength(text, style.size); };
     // margin and padding: one to four values, top, right, bottom, left.
     const auto edges = [&](std::optional<double>& top, double& right, std::optional<double>& bottom,
                            double& left) {
-        const std::vector<std::string_view> parts = splitValues(value);
+        const std::vector<std::string_view> parts = splitCssValues(value);
         if (parts.empty() || parts.size() > 4)
             return;
         std::optional<double> sides[4];
@@ -576,35 +272,35 @@ void HtmlReader::applyDeclaration(const CssDeclaration& d, const CharacterStyle&
         left = *sides[3];
     };
     if (property == "color") {
-        if (auto color = parseColor(value))
+        if (auto color = parseCssColor(value))
             style.color = color;
     } else if (property == "font-size") {
-        if (auto size = parseFontSize(value, parent.size))
+        if (auto size = parseCssFontSize(value, parent.size))
             style.size = *size;
     } else if (property == "font-family") {
-        const std::string family = firstFamily(value);
+        const std::string family = firstCssFamily(value);
         if (!family.empty())
             style.family = family;
     } else if (property == "font-weight") {
-        if (auto bold = parseBold(v))
+        if (auto bold = parseCssBold(v))
             style.bold = *bold;
     } else if (property == "font-style") {
-        if (auto italic = parseItalic(v))
+        if (auto italic = parseCssItalic(v))
             style.italic = *italic;
     } else if (property == "font") {
         // [style] [variant] [weight] size[/line-height] family; what it leaves out is normal.
-        const std::vector<std::string_view> parts = splitValues(value);
+        const std::vector<std::string_view> parts = splitCssValues(value);
         bool bold = false, italic = false;
         for (size_t i = 0; i < parts.size(); ++i) {
             const std::string part = lower(parts[i]);
-            if (auto b = parseBold(part); b && part != "normal") {
+            if (auto b = parseCssBold(part); b && part != "normal") {
                 bold = *b;
-            } else if (auto it = parseItalic(part); it && part != "normal") {
+            } else if (auto it = parseCssItalic(part); it && part != "normal") {
                 italic = *it;
-            } else if (auto size = parseFontSize(part.substr(0, part.find('/')), parent.size)) {
+            } else if (auto size = parseCssFontSize(part.substr(0, part.find('/')), parent.size)) {
                 const size_t familyStart =
                     static_cast<size_t>(parts[i].data() - value.data()) + parts[i].size();
-                const std::string family = firstFamily(value.substr(familyStart));
+                const std::string family = firstCssFamily(value.substr(familyStart));
                 if (family.empty())
                     return;
                 style.size = *size;
@@ -659,8 +355,8 @@ void HtmlReader::applyDeclaration(const CssDeclaration& d, const CharacterStyle&
         if (auto points = length(value))
             block.textIndent = *points;
     } else if (property == "list-style-type" || property == "list-style") {
-        for (std::string_view part : splitValues(value)) {
-            if (auto type = parseListStyleType(part))
+        for (std::string_view part : splitCssValues(value)) {
+            if (auto type = parseCssListStyleType(part))
                 block.listStyle = *type;
         }
     } else if (property == "white-space") {
@@ -753,7 +449,7 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
             break;
         case GUMBO_TAG_FONT:
             if (const GumboAttribute* c = gumbo_get_attribute(&element.attributes, "color")) {
-                if (auto color = parseColor(c->value))
+                if (auto color = parseCssColor(c->value))
                     style.color = color;
             }
             if (const GumboAttribute* f = gumbo_get_attribute(&element.attributes, "face")) {
@@ -901,14 +597,14 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
                 }
                 counter = ++list.counter;
             }
-            marker = listMarker(block.listStyle, counter);
+            marker = listStyleMarker(block.listStyle, counter);
             if (!sheet_.empty()) {
                 for (const CssDeclaration& d : sheet_.cascade(node, {}, true)) {
                     if (d.property == "content") {
                         const std::string v = lower(d.value);
                         marker = v == "none" || v == "normal"
                                      ? std::string()
-                                     : std::string(trim(generatedContent(d.value, counter)));
+                                     : std::string(trim(cssGeneratedContent(d.value, counter)));
                     }
                 }
             }
@@ -1043,141 +739,6 @@ std::string limitHtmlNesting(std::string_view html, int maxDepth) {
     }
     return out;
 }
-
-namespace {
-
-// href resolved against the page's address (RFC 3986, for the forms pages use), without its
-// fragment.
-std::string resolveUrl(std::string_view base, std::string_view href) {
-    href = trim(href);
-    href = href.substr(0, href.find('#'));
-    const size_t colon = href.find(':');
-    if (colon != std::string_view::npos && colon > 0 &&
-        href.find_first_of("/?") > colon) // it has a scheme of its own
-        return std::string(href);
-    const size_t schemeEnd = base.find("://");
-    if (schemeEnd == std::string_view::npos)
-        return std::string(href);
-    if (href.starts_with("//"))
-        return std::string(base.substr(0, schemeEnd + 1)).append(href);
-    const size_t pathStart = std::min(base.find('/', schemeEnd + 3), base.size());
-    std::string path;
-    if (href.starts_with('/')) {
-        path = href;
-    } else {
-        const std::string_view basePath =
-            base.substr(pathStart, base.find_first_of("?#", pathStart) - pathStart);
-        path = std::string(basePath.substr(0, basePath.rfind('/') + 1)).append(href);
-        if (!path.starts_with('/'))
-            path.insert(0, "/");
-    }
-    // Remove "." and ".." segments.
-    std::vector<std::string_view> segments;
-    const std::string_view query =
-        std::string_view(path).substr(std::min(path.find('?'), path.size()));
-    const std::string_view whole = std::string_view(path).substr(0, path.size() - query.size());
-    size_t i = 1;
-    while (i <= whole.size()) {
-        const size_t slash = std::min(whole.find('/', i), whole.size());
-        const std::string_view segment = whole.substr(i, slash - i);
-        if (segment == "..") {
-            if (!segments.empty())
-                segments.pop_back();
-            if (slash == whole.size())
-                segments.emplace_back();
-        } else if (segment == ".") {
-            if (slash == whole.size())
-                segments.emplace_back();
-        } else {
-            segments.push_back(segment);
-        }
-        i = slash + 1;
-    }
-    std::string out(base.substr(0, pathStart));
-    for (std::string_view segment : segments)
-        out.append("/").append(segment);
-    if (segments.empty())
-        out.append("/");
-    return out.append(query);
-}
-
-bool mediaAttributeApplies(const GumboElement& element) {
-    const GumboAttribute* media = gumbo_get_attribute(&element.attributes, "media");
-    return media == nullptr || trim(media->value).empty() || cssMediaApplies(media->value);
-}
-
-// The page's <style> elements and linked sheets that came with it, in document order.
-void collectStyleSheets(const GumboNode* node, const std::string& pageUrl,
-                        const std::vector<LinkedStyleSheet>& linked,
-                        std::vector<const std::string*>& sources, std::vector<std::string>& styles,
-                        std::vector<bool>& used, int depth) {
-    if (depth > maxHtmlNesting + 16 ||
-        (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT &&
-         node->type != GUMBO_NODE_TEMPLATE))
-        return;
-    const GumboVector& children =
-        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
-    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
-        const GumboElement& element = node->v.element;
-        if (element.tag == GUMBO_TAG_STYLE) {
-            if (mediaAttributeApplies(element)) {
-                std::string css;
-                for (unsigned i = 0; i < children.length; ++i) {
-                    const auto* child = static_cast<const GumboNode*>(children.data[i]);
-                    if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE)
-                        css += child->v.text.text;
-                }
-                styles.push_back(std::move(css));
-                sources.push_back(nullptr); // the next of styles
-            }
-            return;
-        }
-        if (element.tag == GUMBO_TAG_LINK) {
-            const GumboAttribute* rel = gumbo_get_attribute(&element.attributes, "rel");
-            const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
-            const std::string relation = rel != nullptr ? lower(rel->value) : std::string();
-            if (href != nullptr && relation.find("stylesheet") != std::string::npos) {
-                // Alternate sheets and those for other media are named, and left out.
-                const bool applies = relation.find("alternate") == std::string::npos &&
-                                     mediaAttributeApplies(element);
-                const std::string url = resolveUrl(pageUrl, href->value);
-                for (size_t i = 0; i < linked.size(); ++i) {
-                    if (!used[i] && (linked[i].url == url || linked[i].url == trim(href->value))) {
-                        used[i] = true;
-                        if (applies)
-                            sources.push_back(&linked[i].css);
-                        break;
-                    }
-                }
-            }
-            return;
-        }
-    }
-    for (unsigned i = 0; i < children.length; ++i)
-        collectStyleSheets(static_cast<const GumboNode*>(children.data[i]), pageUrl, linked,
-                           sources, styles, used, depth + 1);
-}
-
-// The page's style sheet: linked sheets that no <link> names come first (a sheet's @import
-// brings them in before its own rules), then the sheets in document order.
-CssStyleSheet pageStyleSheet(const GumboNode* root, const std::string& pageUrl,
-                             const std::vector<LinkedStyleSheet>& linked) {
-    std::vector<const std::string*> sources;
-    std::vector<std::string> styles;
-    std::vector<bool> used(linked.size(), false);
-    collectStyleSheets(root, pageUrl, linked, sources, styles, used, 0);
-    CssStyleSheet sheet;
-    for (size_t i = 0; i < linked.size(); ++i) {
-        if (!used[i])
-            sheet.add(linked[i].css);
-    }
-    size_t nextStyle = 0;
-    for (const std::string* source : sources)
-        sheet.add(source != nullptr ? *source : styles[nextStyle++]);
-    return sheet;
-}
-
-} // namespace
 
 AttributedString readHtml(std::string_view bytes, const std::string& encodingName,
                           const std::string& pageUrl,

@@ -5,6 +5,7 @@
 // of css_style_sheet.h). Scripts are dropped. The text encoding comes from a byte-order mark,
 // the page's meta charset, the given name, or detection, in that order.
 
+#include "platform/documents/html_style_sheets.h"
 #include "platform/text/attributed_string.h"
 
 #include <string>
@@ -16,13 +17,6 @@ namespace vrix {
 // Tags nested deeper than this are dropped before parsing (their text is kept): the HTML5 tree
 // builder takes quadratic time in the nesting depth.
 inline constexpr int maxHtmlNesting = 512;
-
-// A style sheet that came with the page (a web archive's subresource): its address and its text
-// in UTF-8. Nothing is ever fetched: sheets a page links to and nobody gave are left out.
-struct LinkedStyleSheet {
-    std::string url;
-    std::string css;
-};
 
 // encodingName: a charset the container declares (web archives), or empty. pageUrl: the
 // page's address, against which its <link> elements are resolved to find linkedSheets.
