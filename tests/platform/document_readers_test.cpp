@@ -488,14 +488,14 @@ TEST(HtmlReader, StyleSheetsCascade) {
 }
 
 TEST(HtmlReader, StyleSheetPropertiesReachRunsAndParagraphs) {
-    const AttributedString text =
-        readHtml("<style>body{padding:72pt;font:italic bold 10pt/14pt 'Open Sans',sans-serif}"
-                 ".big{font-size:1.5em;font-family:\"Georgia\",serif;font-style:normal}"
-                 ".u{text-decoration:underline}.c{text-align:center}h1{color:#cc0000}"
-                 ".ind{margin-left:1in;text-indent:-18pt;margin-top:10pt;margin-bottom:4pt}"
-                 "blockquote{margin:0 0 0 20pt;padding-right:12pt}</style>"
-                 "<p>plain <span class=big>big</span></p><p class=\"c u\">centre</p>"
-                 "<p class=ind>indented</p><blockquote><p>quote</p></blockquote><h1>red</h1>");
+    const AttributedString text = readHtml(
+        "<style>body{padding:72pt;font:italic bold 10pt/14pt 'Open Sans',sans-serif}"
+        ".big{font-size:1.5em;font-family:\"Georgia\",serif;font-style:normal}"
+        ".u{text-decoration:underline}.c{text-align:center}h1{color:#cc0000}"
+        ".ind{margin-left:1in;text-indent:-18pt;margin-top:10pt;margin-bottom:4pt}"
+        "blockquote{margin:0 0 0 20pt;padding-right:12pt}h2{font-size:1.5em}</style>"
+        "<p>plain <span class=big>big</span></p><p class=\"c u\">centre</p>"
+        "<p class=ind>indented</p><blockquote><p>quote</p></blockquote><h1>red</h1><h2>sub</h2>");
     const TextAttributes& plain = text.attributesAt(0);
     EXPECT_EQ(plain.font->family, "Open Sans");
     EXPECT_EQ(plain.font->size, 10);
@@ -518,6 +518,8 @@ TEST(HtmlReader, StyleSheetPropertiesReachRunsAndParagraphs) {
     EXPECT_DOUBLE_EQ(quote.headIndent, 20);
     EXPECT_DOUBLE_EQ(quote.tailIndent, 12);
     EXPECT_EQ(text.attributesAt(text.string().find("red")).foreground, Color::rgba(0.8, 0, 0));
+    // em is the parent's size, not the heading's own default.
+    EXPECT_EQ(text.attributesAt(text.string().find("sub")).font->size, 15);
 }
 
 TEST(HtmlReader, HostileStyleSheetsEndTheirWorkNotTheText) {
