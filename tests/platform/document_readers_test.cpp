@@ -555,6 +555,8 @@ TEST(HtmlReader, ListMarkersFromTypeStartAndListStyle) {
         {"<ol start=x><li>x</ol>", "1.\tx\n"},
         {"<ol><li type=a>x<li>y</ol>", "a.\tx\n2.\ty\n"},
         {"<ul type=square><li>x</ul><ul type=CIRCLE><li>y</ul>", "\u25AA\tx\n\u25E6\ty\n"},
+        {"<ul type=a><li>x</ul><ol type=square><li>y<li type=circle>z</ol>",
+         "\u2022\tx\n1.\ty\n\u25E6\tz\n"},
         // Nested bullets change as they do in a browser; numbers nest under their item.
         {"<ul><li>a<ul><li>b<ul><li>c</ul></ul></ul>", "\u2022\ta\n\u25E6\tb\n\u25AA\tc\n"},
         {"<ol><li>a<ol type=a><li>b</ol><li>c</ol>", "1.\ta\na.\tb\n2.\tc\n"},

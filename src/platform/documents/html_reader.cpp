@@ -226,7 +226,11 @@ void HtmlReader::applyPresentationalHints(const GumboElement& element, BlockStat
     }
     if (element.tag == GUMBO_TAG_OL || element.tag == GUMBO_TAG_UL || element.tag == GUMBO_TAG_LI) {
         if (const GumboAttribute* type = gumbo_get_attribute(&element.attributes, "type")) {
-            if (auto style = parseHtmlListType(type->value))
+            // <ol> takes numbers, <ul> bullets, <li> either.
+            const auto style = parseHtmlListType(type->value);
+            const bool bullet = style == ListStyle::disc || style == ListStyle::circle ||
+                                style == ListStyle::square;
+            if (style && (element.tag == GUMBO_TAG_LI || bullet == (element.tag == GUMBO_TAG_UL)))
                 block.listStyle = *style;
         }
     }
