@@ -24,8 +24,9 @@ int renameByLink(const std::filesystem::path& from, const std::filesystem::path&
         ::unlink(from.c_str()); // a hidden name left over on failure is harmless
         return 1;
     }
-    if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK ||
-        errno == EXDEV)
+    // EPERM: FAT and exFAT, or a folder; ENOSYS: a FUSE file system that implements no links.
+    if (errno == EPERM || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP ||
+        errno == EMLINK || errno == EXDEV)
         return -1;
     return 0;
 }
