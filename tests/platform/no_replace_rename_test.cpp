@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <linux/filter.h>
@@ -64,8 +65,9 @@ std::string readFile(const fs::path& location) {
 // What the file system lacks; 0 where the call works.
 struct FileSystem {
     const char* what;
-    int renameFlagError; // renameat2 with a flag
-    int linkError;       // link and linkat
+    int renameFlagError;     // renameat2 with a flag
+    int linkError;           // link and linkat
+    int renameOverError = 0; // a plain rename
 };
 
 constexpr FileSystem fileSystems[] = {
@@ -76,33 +78,80 @@ constexpr FileSystem fileSystems[] = {
     {"without the flag or links (network share)", EINVAL, EOPNOTSUPP},
 };
 
+#ifdef SYS_link
+constexpr unsigned plainLink = SYS_link;
+#else
+constexpr unsigned plainLink = SYS_linkat;
+#endif
+#ifdef SYS_rename
+constexpr unsigned plainRename = SYS_rename;
+#else
+constexpr unsigned plainRename = SYS_renameat;
+#endif
+
 // Makes the calls the file system lacks fail with its errors, in this process from now on.
 bool actLike(const FileSystem& system) {
-    constexpr unsigned allow = SECCOMP_RET_ALLOW;
-    const unsigned failRename = SECCOMP_RET_ERRNO | static_cast<unsigned>(system.renameFlagError);
-    const unsigned failLink = SECCOMP_RET_ERRNO | static_cast<unsigned>(system.linkError);
+    const auto result = [](int error) {
+        return error == 0 ? SECCOMP_RET_ALLOW : SECCOMP_RET_ERRNO | static_cast<unsigned>(error);
+    };
     constexpr unsigned number = offsetof(seccomp_data, nr);
     // renameat2's flags: the low half of its fifth argument (a little-endian machine).
     constexpr unsigned flags = offsetof(seccomp_data, args) + 4 * sizeof(__u64);
     sock_filter program[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, number),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 4),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flags), // a plain rename passes, flags 0
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flags),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, allow),
-        BPF_STMT(BPF_RET | BPF_K, system.renameFlagError != 0 ? failRename : allow),
-#ifdef SYS_link
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_link, 2, 0),
-#else
+        BPF_STMT(BPF_RET | BPF_K, result(system.renameOverError)),
+        BPF_STMT(BPF_RET | BPF_K, result(system.renameFlagError)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, plainRename, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, plainLink, 3, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 2, 0),
-#endif
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, allow),
-        BPF_STMT(BPF_RET | BPF_K, system.linkError != 0 ? failLink : allow),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, result(system.renameOverError)),
+        BPF_STMT(BPF_RET | BPF_K, result(system.linkError)),
     };
     const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+
+// Runs `work` on `folder` in a child process acting like the file system; returns what the work
+// found wrong, one line each, or "no seccomp" when calls cannot be filtered here.
+std::string inChild(const FileSystem& system, const Folder& folder,
+                    const std::function<std::string(const Folder&)>& work) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return "no pipe\n";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        const std::string faults = actLike(system) ? work(folder) : "no seccomp\n";
+        const ssize_t written = ::write(report[1], faults.data(), faults.size());
+        std::_Exit(written == static_cast<ssize_t>(faults.size()) ? 0 : 1);
+    }
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        return "no child\n";
+    }
+    std::string faults;
+    char buffer[1024];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        faults.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(report[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        faults += "the child ended abnormally: " + std::to_string(status) + "\n";
+    return faults;
 }
 
 // The renames of a finished file and of a finished folder onto a taken name, then onto a free
@@ -153,35 +202,42 @@ TEST(NoReplaceRenameTest, NeverReplacesOnFileSystemsLackingTheFlagOrLinks) {
         SCOPED_TRACE(system.what);
         const Folder folder;
         ASSERT_FALSE(folder.path().empty());
-        int report[2];
-        ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(report[0]);
-            std::string faults = actLike(system) ? renameEverything(folder) : "no seccomp\n";
-            const ssize_t written = ::write(report[1], faults.data(), faults.size());
-            std::_Exit(written == static_cast<ssize_t>(faults.size()) ? 0 : 1);
-        }
-        ::close(report[1]);
-        std::string faults;
-        char buffer[1024];
-        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) != 0;) {
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                break;
-            faults.append(buffer, static_cast<std::size_t>(got));
-        }
-        ::close(report[0]);
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::string faults = inChild(system, folder, renameEverything);
         if (faults == "no seccomp\n")
             GTEST_SKIP() << "system calls cannot be filtered here";
         EXPECT_EQ(faults, "");
     }
+}
+
+// Where a plain rename refuses to replace anything, the placeholder cannot be renamed over: the
+// rename fails as unsupported, not as a taken name (a caller would number on for ever), and
+// leaves the placeholder and the finished file as they were found.
+TEST(NoReplaceRenameTest, AFileSystemThatNeverRenamesOverANameFailsWithoutLeavingAnything) {
+    const FileSystem refusing{"refusing to replace", EINVAL, EPERM, EEXIST};
+    const Folder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string faults = inChild(refusing, folder, [](const Folder& in) {
+        std::string found;
+        writeFile(in / ".Foto.jpg.staged", "new");
+        fs::create_directories(in / ".Lettera.rtfd.staged");
+        for (const char* name : {"Foto.jpg", "Lettera.rtfd"}) {
+            const std::string staged = std::string(".") + name + ".staged";
+            errno = 0;
+            if (renameWithoutReplacing(in / staged, in / name))
+                found += std::string(name) + " was renamed\n";
+            else if (errno == EEXIST || errno == ENOTEMPTY)
+                found += std::string(name) + " counted as taken\n";
+        }
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(in.path()))
+            names.insert(entry.path().filename().string());
+        if (names != std::set<std::string>{".Foto.jpg.staged", ".Lettera.rtfd.staged"})
+            found += "the folder changed\n";
+        return found;
+    });
+    if (faults == "no seccomp\n")
+        GTEST_SKIP() << "system calls cannot be filtered here";
+    EXPECT_EQ(faults, "");
 }
 
 } // namespace

@@ -51,15 +51,17 @@ bool renameOverClaimedName(const std::filesystem::path& from, const std::filesys
     }
     if (::rename(from.c_str(), to.c_str()) == 0)
         return true;
-    const int error = errno;
-    // The placeholder goes only while it is still ours (a folder only while empty).
+    int error = errno;
+    // The placeholder goes only while it is still ours and empty: a program that opened the
+    // name meanwhile may have written its data into it (a folder is only removed while empty).
     struct stat now {};
     if (::lstat(to.c_str(), &now) == 0 && now.st_ino == placeholder.st_ino &&
-        now.st_dev == placeholder.st_dev) {
-        if (folder)
-            ::rmdir(to.c_str());
-        else
-            ::unlink(to.c_str());
+        now.st_dev == placeholder.st_dev && (folder || now.st_size == 0) &&
+        (folder ? ::rmdir(to.c_str()) : ::unlink(to.c_str())) == 0) {
+        // The name held nothing but our placeholder, so it was not taken: the file system
+        // refuses to rename over a name that exists. Trying further numbers would never end.
+        if (error == EEXIST || error == ENOTEMPTY)
+            error = EOPNOTSUPP;
     }
     errno = error;
     return false;
