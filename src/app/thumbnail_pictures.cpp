@@ -1,6 +1,6 @@
 #include "app/thumbnail_pictures.h"
 
-#include "platform/image/image_source.h"
+#include "platform/image/srgb_view.h"
 #include "platform/media/video_frame.h"
 #include "platform/pdf/page_image.h"
 #include "platform/pdf/pdf_document.h"
@@ -24,12 +24,8 @@ Pixels pixelsOf(const std::optional<Image>& image) {
 
 } // namespace
 
-Pixels ofImage(const std::filesystem::path& file, int maxSide) {
-    // Opening reads the header only and refuses absurd pixel counts before any decoding.
-    const auto source = ImageSource::open(file);
-    if (!source)
-        return {};
-    return pixelsOf(source->thumbnail(maxSide));
+Pixels ofImage(const std::filesystem::path& file, int maxWidth, int maxHeight) {
+    return pixelsOf(srgbThumbnail(file, maxWidth, maxHeight));
 }
 
 Pixels ofPdfFirstPage(const std::filesystem::path& file, int maxSide) {

@@ -17,9 +17,11 @@ struct Pixels {
     bool empty() const { return data.empty(); }
 };
 
-// Each reduced so its longer side is at most maxSide, upright as the file asks. Empty for a
-// file that cannot be read, claims absurd dimensions, or takes too long.
-Pixels ofImage(const std::filesystem::path& file, int maxSide);
+// Each reduced so its longer side is at most maxSide (an image: to fit within maxWidth ×
+// maxHeight), never enlarged, upright as the file asks. Empty for a file that cannot be read,
+// claims absurd dimensions, or takes too long. An image's colours are those a colour-managed
+// viewer shows: converted from the file's own profile to sRGB.
+Pixels ofImage(const std::filesystem::path& file, int maxWidth, int maxHeight);
 Pixels ofPdfFirstPage(const std::filesystem::path& file, int maxSide);
 Pixels ofVideo(const std::filesystem::path& file, int maxSide);
 

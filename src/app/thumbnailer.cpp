@@ -142,7 +142,7 @@ QImage Thumbnailer::make(const QString& path, FileKind kind, int side) {
     try {
         switch (kind) {
         case FileKind::image:
-            return toQImage(thumbnail::ofImage(file, side));
+            return toQImage(thumbnail::ofImage(file, side, side));
         case FileKind::pdf:
             return toQImage(thumbnail::ofPdfFirstPage(file, side));
         case FileKind::video:
@@ -152,6 +152,19 @@ QImage Thumbnailer::make(const QString& path, FileKind kind, int side) {
         }
     } catch (const std::exception&) {
         // Whatever a broken file makes a library throw, the item just keeps its icon.
+        return {};
+    }
+}
+
+QImage Thumbnailer::picture(const QString& path, const QSize& bounds) {
+    if (bounds.isEmpty())
+        return {};
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    if (isSpecialFile(file))
+        return {};
+    try {
+        return toQImage(thumbnail::ofImage(file, bounds.width(), bounds.height()));
+    } catch (const std::exception&) {
         return {};
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // List thumbnails made off the GUI thread on a small pool of their own.
 //
-// Images are decoded at a reduced size, upright; PDFs give their first page and videos a frame;
-// other kinds, and pipes, devices and sockets of any kind (never opened), get none and keep
+// Images are decoded at a reduced size, upright, in sRGB; PDFs give their first page and videos a
+// frame; other kinds, and pipes, devices and sockets of any kind (never opened), get none and keep
 // their type icon. Every thumbnail is kept at the size rows draw it, in the screen's pixels:
 // the longer side at most 40 points times the screen's scale, which holds a tenth of the
 // memory of a fixed 128 pixels on an ordinary screen. Requests are served in order; a request
@@ -51,6 +51,10 @@ public:
     // The thumbnail of one file, its longer side at most side pixels, made on the calling
     // thread; null when there is none.
     static QImage make(const QString& path, FileKind kind, int side);
+    // An image file's picture fitted within bounds (never enlarged), upright, in the colours a
+    // colour-managed viewer shows (the file's own profile converted to sRGB), made on the
+    // calling thread; null when it cannot be read. Thumbnails and the preview show photos so.
+    static QImage picture(const QString& path, const QSize& bounds);
 
 signals:
     // Emitted on the GUI thread.

@@ -2,9 +2,12 @@
 
 #include "app/byte_count.h"
 #include "app/cross_thread.h"
+#include "app/thumbnailer.h"
+#include "model/file_kind.h"
 #include "platform/files/regular_file.h"
 #include "ui/widgets/user_text.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -57,6 +60,13 @@ PreviewWindow::Content PreviewWindow::load(const QString& path, const QSize& bou
         content.image = firstPdfPage(path, bounds);
         return content;
     }
+    // Photos are shown as a colour-managed viewer shows them, their own profile converted to
+    // sRGB; Qt's readers take what libvips cannot read.
+    if (fileKind(QFile::encodeName(path).toStdString()) == FileKind::image) {
+        content.image = Thumbnailer::picture(path, bounds);
+        if (!content.image.isNull())
+            return content;
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     if (reader.canRead()) {
@@ -65,6 +75,9 @@ PreviewWindow::Content PreviewWindow::load(const QString& path, const QSize& bou
             (original.width() > bounds.width() || original.height() > bounds.height()))
             reader.setScaledSize(original.scaled(bounds, Qt::KeepAspectRatio));
         content.image = reader.read();
+        const QColorSpace space = content.image.colorSpace();
+        if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
+            content.image.convertToColorSpace(QColorSpace::SRgb);
         if (!content.image.isNull())
             return content;
     }
