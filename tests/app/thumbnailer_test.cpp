@@ -2,6 +2,7 @@
 #include "app_test_support.h"
 #include "engine/media_fixtures.h"
 #include "platform/lifetime/stop_signal.h"
+#include "support/colour_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/pipe_watchdog.h"
 
@@ -175,6 +176,62 @@ TEST_F(ThumbnailerTest, PipesAndDevicesGetNoThumbnailAndAreNeverOpened) {
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered.count(photo), 1u);
+}
+
+testing::Colour meanOf(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    testing::Colour sum{};
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb pixel = rgb.pixel(x, y);
+            sum[0] += qRed(pixel);
+            sum[1] += qGreen(pixel);
+            sum[2] += qBlue(pixel);
+        }
+    for (double& value : sum)
+        value /= static_cast<double>(rgb.width()) * rgb.height();
+    return sum;
+}
+
+// Photos in wide gamuts and in CMYK, thumbnailed at once on the pool: each shows the colours a
+// colour-managed viewer shows for its source.
+TEST_F(ThumbnailerTest, PhotosShowTheColoursOfTheirOwnProfile) {
+    const auto swop = testing::swopCmykProfile();
+    ASSERT_TRUE(swop) << "ghostscript's CMYK profile is missing";
+    const std::vector<std::vector<unsigned char>> rgb = {
+        {30, 200, 60}, {20, 160, 120}, {230, 40, 30}, {60, 220, 40}};
+    const std::vector<std::vector<unsigned char>> cmyk = {
+        {0, 200, 230, 0}, {230, 25, 200, 25}, {255, 150, 0, 0}, {25, 50, 230, 10}};
+    const struct {
+        const char* name;
+        testing::Stored stored;
+        std::optional<testing::Profile> profile;
+    } kinds[] = {
+        {"adobe.jpg", testing::stripes(400, 300, rgb), testing::adobeRgbProfile()},
+        {"p3.heic", testing::stripes(400, 300, rgb), testing::displayP3Profile()},
+        {"p3.png", testing::stripes(400, 300, rgb), testing::displayP3Profile()},
+        {"cmyk.jpg", testing::stripes(400, 300, cmyk), swop},
+    };
+    Thumbnailer thumbnailer;
+    collect(thumbnailer);
+    std::map<QUuid, testing::Colour> expected;
+    for (int copy = 0; copy < 3; ++copy)
+        for (const auto& kind : kinds) {
+            const QString name = QString::number(copy) + QString::fromUtf8(kind.name);
+            const std::filesystem::path file(QFile::encodeName(path(name.toUtf8())).toStdString());
+            testing::writeTagged(file, kind.stored, kind.profile);
+            const QUuid id = QUuid::createUuid();
+            expected[id] = testing::colourManagedMean(file);
+            thumbnailer.request(id, path(name.toUtf8()), FileKind::image);
+        }
+    thumbnailer.waitForDone();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(delivered.size(), expected.size());
+    for (const auto& [id, colour] : expected) {
+        const QImage& thumbnail = delivered[id];
+        EXPECT_EQ(thumbnail.size(), QSize(80, 60));
+        EXPECT_LE(testing::deltaE(meanOf(thumbnail), colour), 2.0);
+    }
 }
 
 TEST_F(ThumbnailerTest, AfterTheQuitNoFurtherFileIsRead) {

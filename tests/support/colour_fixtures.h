@@ -5,7 +5,12 @@
 // libvips' own CMYK profile, the one a CMYK file without a profile is read through. The
 // reference colours come from lcms2 directly, transforming every pixel of the source as stored.
 
+// The glib headers under libvips name a field "signals", a keyword in Qt code: Qt's tests
+// include this after Qt's headers.
+#pragma push_macro("signals")
+#undef signals
 #include "platform/image/image.h"
+#pragma pop_macro("signals")
 
 #include <array>
 #include <cmath>

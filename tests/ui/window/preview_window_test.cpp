@@ -1,5 +1,6 @@
 // The preview reads a file off the GUI thread; a pipe named like a picture, a PDF or a text is
-// shown by its icon, never opened.
+// shown by its icon, never opened. Photos show the colours of their own profile.
+#include "support/colour_fixtures.h"
 #include "support/pipe_watchdog.h"
 #include "ui/window/preview_window.h"
 
@@ -7,6 +8,25 @@
 #include <QTest>
 
 using namespace vrix;
+
+namespace {
+
+testing::Colour meanOf(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    testing::Colour sum{};
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb pixel = rgb.pixel(x, y);
+            sum[0] += qRed(pixel);
+            sum[1] += qGreen(pixel);
+            sum[2] += qBlue(pixel);
+        }
+    for (double& value : sum)
+        value /= static_cast<double>(rgb.width()) * rgb.height();
+    return sum;
+}
+
+} // namespace
 
 class PreviewWindowTest : public QObject {
     Q_OBJECT
@@ -31,6 +51,52 @@ private slots:
                      pipe.c_str());
             QVERIFY(content.image.isNull());
             QVERIFY(content.text.isNull());
+        }
+    }
+
+    // Wide-gamut and CMYK photos, and a picture whose name does not say it is one (read by
+    // Qt): each looks as a colour-managed viewer shows it, fitted within the bounds.
+    void aPhotoShowsTheColoursOfItsOwnProfile() {
+        const auto swop = testing::swopCmykProfile();
+        QVERIFY2(swop, "ghostscript's CMYK profile is missing");
+        const std::vector<std::vector<unsigned char>> rgb = {
+            {30, 200, 60}, {20, 160, 120}, {230, 40, 30}, {60, 220, 40}};
+        const std::vector<std::vector<unsigned char>> cmyk = {
+            {0, 200, 230, 0}, {230, 25, 200, 25}, {255, 150, 0, 0}, {25, 50, 230, 10}};
+        const struct {
+            const char* name;
+            testing::Stored stored;
+            std::optional<testing::Profile> profile;
+            const char* writtenAs;
+        } cases[] = {
+            {"adobe.jpg", testing::stripes(400, 300, rgb), testing::adobeRgbProfile(), nullptr},
+            {"p3.heic", testing::stripes(400, 300, rgb), testing::displayP3Profile(), nullptr},
+            {"cmyk.jpg", testing::stripes(400, 300, cmyk), swop, nullptr},
+            {"p3.dati", testing::stripes(400, 300, rgb), testing::displayP3Profile(), "png"},
+        };
+        QTemporaryDir folder;
+        for (const auto& c : cases) {
+            const QString name = QString::fromUtf8(c.name);
+            std::filesystem::path file(QFile::encodeName(folder.filePath(name)).toStdString());
+            if (c.writtenAs != nullptr) {
+                const auto written = std::filesystem::path(file).replace_extension(c.writtenAs);
+                testing::writeTagged(written, c.stored, c.profile);
+                std::filesystem::rename(written, file);
+            } else {
+                testing::writeTagged(file, c.stored, c.profile);
+            }
+            const testing::Colour expected = testing::colourManagedMean(file);
+            for (const QSize& bounds : {QSize(1600, 1600), QSize(200, 100)}) {
+                const PreviewWindow::Content content =
+                    PreviewWindow::load(folder.filePath(name), bounds);
+                QVERIFY2(!content.image.isNull(), c.name);
+                QCOMPARE(
+                    content.image.size(),
+                    QSize(400, 300).scaled(bounds.boundedTo(QSize(400, 300)), Qt::KeepAspectRatio));
+                const double difference = testing::deltaE(meanOf(content.image), expected);
+                QVERIFY2(difference <= 2.0,
+                         qPrintable(name + QStringLiteral(": ΔE ") + QString::number(difference)));
+            }
         }
     }
 };
