@@ -77,6 +77,42 @@ TEST_F(SrgbViewTest, APhotoIsShownThroughItsOwnProfile) {
     }
 }
 
+// A Display P3 screenshot with transparency, and a 16-bit photo: their thumbnails keep the
+// transparency and come out 8-bit, in the colours of the same photo stored plainly.
+TEST_F(SrgbViewTest, TransparencyAndSixteenBitsGoThroughTheProfileToo) {
+    const testing::Stored stored = testing::stripes(400, 300, rgbColours);
+    const Profile p3 = testing::displayP3Profile();
+    testing::writeTagged(folder / "p3.png", stored, p3);
+    const vips::VImage plain =
+        vips::VImage::new_from_file((folder / "p3.png").c_str()).copy_memory();
+    vips::VImage alpha = plain.bandjoin_const({128}).copy(
+        vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    alpha.write_to_file((folder / "p3-alfa.png").c_str());
+    vips::VImage deep =
+        (plain.cast(VIPS_FORMAT_USHORT) * 257)
+            .cast(VIPS_FORMAT_USHORT)
+            .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
+    vips_image_set_blob_copy(deep.get_image(), VIPS_META_ICC_NAME, p3.data(), p3.size());
+    deep.write_to_file((folder / "p3-16bit.png").c_str());
+
+    const auto reference = srgbThumbnail(folder / "p3.png", 80, 80);
+    ASSERT_TRUE(reference);
+    const std::pair<const char*, int> cases[] = {{"p3-alfa.png", 4}, {"p3-16bit.png", 3}};
+    for (const auto& [name, bands] : cases) {
+        SCOPED_TRACE(name);
+        const auto thumbnail = srgbThumbnail(folder / name, 80, 80);
+        ASSERT_TRUE(thumbnail);
+        ASSERT_EQ(thumbnail->bands(), bands);
+        const auto pixels = thumbnail->pixels();
+        const std::size_t count = pixels.size() / static_cast<std::size_t>(bands);
+        EXPECT_LE(testing::deltaE(testing::meanOf(pixels.data(), count, bands), meanOf(*reference)),
+                  1.0);
+        if (bands == 4) {
+            EXPECT_EQ(pixels[3], 128);
+        }
+    }
+}
+
 // sRGB in its many encodings, and bytes that are no usable profile, need no transform; every
 // other space does.
 TEST(SrgbProfileTest, OnlyProfilesThatLookDifferentNeedATransform) {
