@@ -155,9 +155,9 @@ inline Colour meanOf(const unsigned char* pixels, std::size_t count, int bands) 
     return sum;
 }
 
-// The mean colour of the file's first image as a colour-managed viewer shows it: every pixel
-// as stored, taken through the file's profile (a CMYK file without one through libvips' CMYK
-// profile) to sRGB. Without a profile, RGB and grey pixels are sRGB already.
+// The mean colour of the file's first image (8-bit, transparency left out) as a colour-managed
+// viewer shows it: every pixel as stored, taken through the file's profile (a CMYK file without one
+// through libvips' CMYK profile) to sRGB. Without a profile, RGB and grey pixels are sRGB already.
 inline Colour colourManagedMean(const std::filesystem::path& location) {
     initializeImaging();
     // The profile is taken from a header that is never decoded: libvips 8.14 frees a HEIC's
@@ -173,10 +173,11 @@ inline Colour colourManagedMean(const std::filesystem::path& location) {
     } else if (header.interpretation() == VIPS_INTERPRETATION_CMYK) {
         profile = builtInProfile("cmyk");
     }
-    const vips::VImage stored =
-        vips::VImage::new_from_file(location.string().c_str(),
-                                    vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL))
-            .copy_memory();
+    vips::VImage stored = vips::VImage::new_from_file(
+        location.string().c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    if (stored.has_alpha()) // the colour alone: a viewer shows it over its background
+        stored = stored.extract_band(0, vips::VImage::option()->set("n", stored.bands() - 1));
+    stored = stored.copy_memory();
     const int bands = stored.bands();
     const std::size_t count =
         static_cast<std::size_t>(stored.width()) * static_cast<std::size_t>(stored.height());
