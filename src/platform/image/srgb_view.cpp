@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <mutex>
-#include <string>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vrix {
@@ -173,14 +174,17 @@ bool differsFromSrgb(const void* profile, std::size_t length) {
     if (space == ProfileSpace::cmyk)
         return true;
     // Trying a profile takes milliseconds, and a batch's photos mostly share a few profiles
-    // (every photo from a phone the same one): each is tried once.
+    // (every photo from a phone the same one): each is tried once, remembered by a hash of its
+    // bytes and its length.
     static std::mutex lock;
-    static std::unordered_map<std::string, bool> tried;
-    std::string key(static_cast<const char*>(profile), length);
+    static std::unordered_map<std::size_t, std::pair<std::size_t, bool>> tried;
+    const std::size_t key =
+        std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(profile), length));
     {
         std::lock_guard guard(lock);
-        if (const auto found = tried.find(key); found != tried.end())
-            return found->second;
+        if (const auto found = tried.find(key);
+            found != tried.end() && found->second.first == length)
+            return found->second.second;
     }
     bool differs = false;
     try {
@@ -194,9 +198,9 @@ bool differsFromSrgb(const void* profile, std::size_t length) {
         vips_error_clear();
     }
     std::lock_guard guard(lock);
-    if (tried.size() >= 32)
+    if (tried.size() >= 64)
         tried.clear();
-    tried.emplace(std::move(key), differs);
+    tried[key] = {length, differs};
     return differs;
 }
 
