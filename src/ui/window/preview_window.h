@@ -1,7 +1,8 @@
 #pragma once
 // A quick look at one file: a picture, the first page of a PDF, the start of a text, or the
-// file's icon and name for anything else. The file is read off the GUI thread. Space or
-// Escape closes it.
+// file's icon and name for anything else. Pictures show the colours a colour-managed viewer
+// shows, converted from the file's own profile to sRGB. The file is read off the GUI thread.
+// Space or Escape closes it.
 #include <QDialog>
 #include <QImage>
 
