@@ -12,6 +12,7 @@
 #include "platform/image/image.h"
 #include "platform/image/image_destination.h"
 #include "platform/image/image_source.h"
+#include "platform/image/srgb_view.h"
 
 #include <algorithm>
 #include <atomic>
@@ -63,8 +64,9 @@ bool makePhotos(const fs::path& folder) {
     return true;
 }
 
-// One thread's share: thumbnails of the photos in turn, 40 to 128 pixels as list rows ask, and
-// resizes of the first photo, decoded once, by the factors the size-limited encoder shrinks by.
+// One thread's share: thumbnails of the photos in turn, 40 to 128 pixels as list rows ask and
+// made as the list makes them (in sRGB), and resizes of the first photo, decoded once, by the
+// factors the size-limited encoder shrinks by.
 bool stress(const Work& work, std::atomic<int>& nextThumbnail, std::atomic<int>& nextResize,
             std::atomic<int>& failures) {
     const fs::path& first = work.photos.front();
@@ -78,8 +80,8 @@ bool stress(const Work& work, std::atomic<int>& nextThumbnail, std::atomic<int>&
         const int t = nextThumbnail.fetch_add(1);
         if (t < work.thumbnails) {
             more = true;
-            const auto photo = ImageSource::open(work.photos[t % work.photos.size()]);
-            if (!photo || !photo->thumbnail(40 + t % 89))
+            const int side = 40 + t % 89;
+            if (!srgbThumbnail(work.photos[t % work.photos.size()], side, side))
                 failures.fetch_add(1);
         }
         const int r = nextResize.fetch_add(1);
