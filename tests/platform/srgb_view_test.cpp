@@ -43,6 +43,7 @@ TEST_F(SrgbViewTest, APhotoIsShownThroughItsOwnProfile) {
         {"adobe.jpg", rgbColours, testing::adobeRgbProfile(), 1},
         {"adobe.tif", rgbColours, testing::adobeRgbProfile(), 1},
         {"p3.png", rgbColours, testing::displayP3Profile(), 1},
+        {"p3.heic", rgbColours, testing::displayP3Profile(), 1},
         {"p3-ruotata.jpg", rgbColours, testing::displayP3Profile(), 6},
         {"grigio-lineare.jpg", greyColours, testing::greyProfile(1.0), 1},
         {"cmyk-swop.jpg", cmykColours, swop, 1},
@@ -69,6 +70,9 @@ TEST_F(SrgbViewTest, APhotoIsShownThroughItsOwnProfile) {
         EXPECT_EQ(thumbnail->width(), turned ? 60 : 80);
         EXPECT_EQ(thumbnail->height(), turned ? 80 : 60);
         EXPECT_LE(testing::deltaE(meanOf(*thumbnail), expected), 2.0);
+        // Its pixels are sRGB now: no profile goes with them (a HEIC's would point at freed
+        // memory in libvips 8.14 once the file is decoded).
+        EXPECT_EQ(vips_image_get_typeof(thumbnail->vips().get_image(), VIPS_META_ICC_NAME), 0u);
 
         const auto large = srgbThumbnail(file, 1600, 1600);
         ASSERT_TRUE(large);
