@@ -88,11 +88,10 @@ struct Style {
     WordParagraph paragraph;
 };
 
-struct ListLevel {
-    NumberFormat format = NumberFormat::decimal;
-    std::string text = "%1.";
-    long start = 1;
-    WordParagraph paragraph;
+// An abstract list: how each level's marker reads, and the indents each level's items take.
+struct AbstractList {
+    ListLevelFormats markers;
+    std::array<WordParagraph, 9> paragraphs;
 };
 
 struct ThemeFonts {
@@ -248,8 +247,8 @@ private:
     std::map<std::string, Style> styles_;
     std::string defaultParagraphStyle_;
     std::map<int, std::string> numToAbstract_;
-    std::map<std::string, std::array<ListLevel, 9>> abstractLevels_;
-    std::map<std::string, std::array<long, 9>> counters_;
+    std::map<std::string, AbstractList> abstractLists_;
+    std::map<std::string, ListCounters> counters_;
 
     // Complex fields: between begin and separate is the instruction, hidden from view.
     int fieldDepth_ = 0;
@@ -318,22 +317,23 @@ void DocxReader::loadNumbering() {
     pugi::xml_node root = childNamed(doc, "numbering");
     for (pugi::xml_node node : root.children()) {
         if (named(node, "abstractNum")) {
-            std::array<ListLevel, 9> levels;
+            AbstractList list;
             for (pugi::xml_node lvl : node.children()) {
                 if (!named(lvl, "lvl"))
                     continue;
                 const int index = std::atoi(attr(lvl, "ilvl"));
                 if (index < 0 || index > 8)
                     continue;
-                ListLevel& level = levels[static_cast<size_t>(index)];
+                ListLevelFormat& level = list.markers[static_cast<size_t>(index)];
                 if (pugi::xml_node start = childNamed(lvl, "start")) {
                     level.start = std::atol(attr(start, "val"));
                 }
                 level.format = numberFormat(attr(childNamed(lvl, "numFmt"), "val"));
                 level.text = attr(childNamed(lvl, "lvlText"), "val");
-                level.paragraph = readParagraphProperties(childNamed(lvl, "pPr"));
+                list.paragraphs[static_cast<size_t>(index)] =
+                    readParagraphProperties(childNamed(lvl, "pPr"));
             }
-            abstractLevels_[attr(node, "abstractNumId")] = levels;
+            abstractLists_[attr(node, "abstractNumId")] = std::move(list);
         } else if (named(node, "num")) {
             numToAbstract_[std::atoi(attr(node, "numId"))] =
                 attr(childNamed(node, "abstractNumId"), "val");
@@ -363,33 +363,10 @@ std::string DocxReader::listMarker(int numId, int level) {
     auto abstractId = numToAbstract_.find(numId);
     if (abstractId == numToAbstract_.end())
         return {};
-    auto levels = abstractLevels_.find(abstractId->second);
-    if (levels == abstractLevels_.end() || level < 0 || level > 8)
+    auto list = abstractLists_.find(abstractId->second);
+    if (list == abstractLists_.end())
         return {};
-    auto& counters = counters_.try_emplace(abstractId->second).first->second;
-    const auto& lvl = levels->second;
-    const auto index = static_cast<size_t>(level);
-    counters[index] = counters[index] == 0 ? lvl[index].start : counters[index] + 1;
-    for (size_t deeper = index + 1; deeper < 9; ++deeper)
-        counters[deeper] = 0;
-    if (lvl[index].format == NumberFormat::none)
-        return {};
-    if (lvl[index].format == NumberFormat::bullet)
-        return visibleBullet(lvl[index].text);
-    std::string marker;
-    const std::string& pattern = lvl[index].text;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' &&
-            pattern[i + 1] <= '9') {
-            const auto which = static_cast<size_t>(pattern[i + 1] - '1');
-            const long value = counters[which] == 0 ? lvl[which].start : counters[which];
-            marker += formatCounter(value, which == index ? lvl[index].format : lvl[which].format);
-            ++i;
-        } else {
-            marker.push_back(pattern[i]);
-        }
-    }
-    return marker;
+    return counters_[abstractId->second].next(list->second.markers, level);
 }
 
 void DocxReader::paragraph(const pugi::xml_node& p) {
@@ -407,9 +384,9 @@ void DocxReader::paragraph(const pugi::xml_node& p) {
     if (numId > 0) {
         marker = listMarker(numId, level);
         if (auto a = numToAbstract_.find(numId); a != numToAbstract_.end()) {
-            if (auto l = abstractLevels_.find(a->second);
-                l != abstractLevels_.end() && level >= 0 && level <= 8) {
-                props.over(l->second[static_cast<size_t>(level)].paragraph);
+            if (auto l = abstractLists_.find(a->second);
+                l != abstractLists_.end() && level >= 0 && level <= 8) {
+                props.over(l->second.paragraphs[static_cast<size_t>(level)]);
             }
         }
     }
@@ -419,9 +396,8 @@ void DocxReader::paragraph(const pugi::xml_node& p) {
     paragraphRun.over(inheritedProperties(styles_, styleId, &Style::run));
 
     ParagraphStyle style = props.layout.paragraphStyle();
-    if (!marker.empty() && style.headIndent > 0) {
-        style.tabStops.push_back({style.headIndent, TextAlignment::left});
-    }
+    if (!marker.empty())
+        addListTabStop(style);
     builder_.beginParagraph(style, paragraphRun, headingLevel(styleId, props));
     if (!marker.empty()) {
         RunProperties markRun = paragraphRun;

@@ -1,5 +1,6 @@
 #include "platform/documents/list_markers.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -87,6 +88,74 @@ std::string visibleBullet(std::string_view stored) {
         return "\u25E6";
     }
     return std::string(stored);
+}
+
+NumberFormat wordNumberFormat(int code) {
+    switch (code) {
+    case 1:
+        return NumberFormat::upperRoman;
+    case 2:
+        return NumberFormat::lowerRoman;
+    case 3:
+        return NumberFormat::upperLetter;
+    case 4:
+        return NumberFormat::lowerLetter;
+    case 23:
+        return NumberFormat::bullet;
+    case 255:
+        return NumberFormat::none;
+    default:
+        return NumberFormat::decimal;
+    }
+}
+
+std::string ListCounters::next(const ListLevelFormats& levels, int level) {
+    if (level < 0 || level > 8)
+        return {};
+    const auto index = static_cast<size_t>(level);
+    values_[index] = counting_[index] ? values_[index] + 1 : levels[index].start;
+    counting_[index] = true;
+    for (size_t deeper = index + 1; deeper < counting_.size(); ++deeper)
+        counting_[deeper] = false;
+    const ListLevelFormat& own = levels[index];
+    if (own.format == NumberFormat::none)
+        return {};
+    if (own.format == NumberFormat::bullet)
+        return visibleBullet(own.text);
+    std::string marker;
+    const std::string& pattern = own.text;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' &&
+            pattern[i + 1] <= '9') {
+            // A level not counted yet shows its first number.
+            const auto which = static_cast<size_t>(pattern[i + 1] - '1');
+            const long value = counting_[which] ? values_[which] : levels[which].start;
+            marker += formatCounter(value, levels[which].format);
+            ++i;
+        } else {
+            marker.push_back(pattern[i]);
+        }
+    }
+    return marker;
+}
+
+void ListCounters::restartAt(int level, long start) {
+    if (level < 0 || level > 8)
+        return;
+    values_[static_cast<size_t>(level)] = start - 1;
+    counting_[static_cast<size_t>(level)] = true;
+}
+
+void addListTabStop(ParagraphStyle& style) {
+    if (style.headIndent <= 0)
+        return;
+    auto& stops = style.tabStops;
+    const auto at = std::lower_bound(
+        stops.begin(), stops.end(), style.headIndent,
+        [](const TabStop& stop, double location) { return stop.location < location; });
+    if (at != stops.end() && at->location == style.headIndent)
+        return;
+    stops.insert(at, {style.headIndent, TextAlignment::left});
 }
 
 } // namespace vrix
