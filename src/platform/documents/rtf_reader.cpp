@@ -2,12 +2,14 @@
 
 #include "platform/documents/codepage_decoder.h"
 #include "platform/documents/document_error.h"
+#include "platform/documents/list_markers.h"
 #include "platform/documents/rtf_lexer.h"
 #include "platform/documents/styled_text_builder.h"
 #include "platform/text/utf8.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +22,36 @@ enum class Destination {
     skip,       // ignored with everything inside
     fontTable,  // \fonttbl
     colorTable, // \colortbl
+    listMarker, // \listtext, \pntext: the marker as written, for readers that do not number
+    // The list table and its parts.
+    listTable,
+    list,
+    listLevel,
+    levelText,
+    levelNumbers,
+    listOverrideTable,
+    listOverride,
+    overrideLevel,
+    // Old-style numbering (\pn) and the texts before and after its number.
+    numbering,
+    numberingBefore,
+    numberingAfter,
+};
+
+bool inListTable(Destination d) {
+    return d >= Destination::listTable && d <= Destination::overrideLevel;
+}
+
+// Old-style paragraph numbering (\pn...): each paragraph states its own.
+struct OldNumbering {
+    bool on = false;
+    bool bullet = false;
+    bool continuation = false; // \pnlvlcont: inside a list, without a number
+    int level = 0;
+    NumberFormat format = NumberFormat::decimal;
+    long start = 1;
+    int font = -1;
+    std::string before, after;
 };
 
 struct ParagraphState {
@@ -34,6 +66,10 @@ struct ParagraphState {
     bool inTable = false;
     std::vector<TabStop> tabs;
     TextAlignment nextTabAlignment = TextAlignment::left;
+    bool indentsGiven = false; // \li or \fi since \pard: they win over the list level's
+    int listOverride = 0;      // \ls: 0 outside lists
+    int listLevel = 0;         // \ilvl
+    OldNumbering numbering;
 };
 
 struct GroupState {
@@ -52,7 +88,31 @@ struct GroupState {
 
 struct FontEntry {
     std::string name;
-    int codepage = 0; // 0: the document's code page
+    int codepage = 0;    // 0: the document's code page
+    bool symbol = false; // \fcharset2: bytes are the font's own pictures, not a code page
+};
+
+// One level of a list in the list table, as read.
+struct ListLevelEntry {
+    ListLevelFormat marker;
+    int leftIndent = 0, firstIndent = 0; // twips
+};
+
+struct ListEntry {
+    std::array<ListLevelEntry, 9> levels;
+    bool simple = false; // \listsimple: one level for every item
+};
+
+// \listoverride: the list a paragraph's \ls names, and the levels whose numbering restarts.
+struct ListOverride {
+    int listId = 0;
+    std::array<std::optional<long>, 9> startAt;
+};
+
+// A piece of \leveltext: a byte in the level's code page or a Unicode character.
+struct LevelTextUnit {
+    bool byte = false;
+    char32_t value = 0;
 };
 
 class RtfReader {
@@ -73,8 +133,19 @@ private:
     void startDestination(Destination destination) { state().destination = destination; }
     GroupState& state() { return stack_.back(); }
     int currentCodepage() const;
+    bool symbolFont(int font) const;
     CharacterStyle characterStyle() const;
     std::optional<ParagraphStyle> paragraphStyle() const;
+
+    // Lists.
+    void closeGroup(const GroupState& closed);
+    void handleListTableWord(const RtfToken& token);
+    void handleNumberingWord(const RtfToken& token);
+    void finishListLevel();
+    void finishListMarker();
+    std::string numberingText(const std::string& bytes, int font);
+    void countListItem();
+    const ListEntry* paragraphList(int& level) const;
 
     RtfLexer lexer_;
     std::vector<GroupState> stack_;
@@ -95,6 +166,36 @@ private:
     std::string pendingBytes_; // text bytes in the current code page, not yet decoded
     CodepageDecoder decoder_;
     StyledTextBuilder builder_;
+
+    // The list table, read into these.
+    std::map<int, ListEntry> lists_;        // by \listid
+    std::map<int, ListOverride> overrides_; // by \ls
+    ListEntry listBeingRead_;
+    int listIdBeingRead_ = 0;
+    size_t levelsRead_ = 0;
+    ListLevelEntry levelBeingRead_;
+    std::vector<LevelTextUnit> levelText_;
+    std::vector<int> levelNumbers_;
+    bool levelNumbersGiven_ = false;
+    int levelFont_ = -1;
+    ListOverride overrideBeingRead_;
+    int overrideNumber_ = 0;
+    size_t overrideLevelsRead_ = 0;
+    bool overrideStartGiven_ = false;
+
+    // Numbering of the items as the document goes.
+    std::map<int, ListCounters> listCounters_; // by \listid
+    std::set<std::pair<int, int>> restarted_;  // (\ls, level) whose restart has been applied
+    ListCounters oldCounters_;
+    bool oldListOpen_ = false;  // the previous paragraph had old-style numbering
+    std::string numberingText_; // \pntxtb or \pntxta being read
+
+    // The open paragraph's list item: its marker as written, and whether it has been counted.
+    std::string markerText_;
+    CharacterStyle markerStyle_;
+    bool markerInSymbolFont_ = false;
+    bool paragraphHasMarker_ = false;
+    bool paragraphCounted_ = false;
 };
 
 // Destinations whose content never shows as document text.
@@ -123,8 +224,6 @@ const std::unordered_set<std::string_view>& skippedDestinations() {
                                                             "colorschememapping",
                                                             "datastore",
                                                             "latentstyles",
-                                                            "listtable",
-                                                            "listoverridetable",
                                                             "rsidtbl",
                                                             "generator",
                                                             "filetbl",
@@ -138,10 +237,8 @@ const std::unordered_set<std::string_view>& skippedDestinations() {
                                                             "shpinst",
                                                             "sp",
                                                             "mmathPr",
-                                                            "pntext",
                                                             "pntxta",
                                                             "pntxtb",
-                                                            "listtext",
                                                             "objdata",
                                                             "blipuid",
                                                             "falt",
@@ -200,9 +297,13 @@ AttributedString RtfReader::read() {
                 // A font entry in its own group may close without its semicolon.
                 fontBeingDefined_ = -1;
             }
-            stack_.pop_back();
-            if (stack_.empty()) {
-                return builder_.finish(); // the document's closing brace; the rest is ignored
+            {
+                const GroupState closed = std::move(stack_.back());
+                stack_.pop_back();
+                if (stack_.empty()) {
+                    return builder_.finish(); // the document's closing brace; the rest is ignored
+                }
+                closeGroup(closed);
             }
             break;
         case RtfToken::Type::controlWord:
@@ -215,7 +316,8 @@ AttributedString RtfReader::read() {
             if (ignorableNext) {
                 ignorableNext = false;
                 // \*\word: an optional destination. Skip it unless we know the word.
-                if (token.word != "ud" && token.word != "fldrslt") {
+                if (token.word != "ud" && token.word != "fldrslt" && token.word != "listtable" &&
+                    token.word != "listoverridetable" && token.word != "pn") {
                     flushBytes();
                     startDestination(Destination::skip);
                     if (token.word == "bin" && token.hasParameter && token.parameter > 0) {
@@ -265,6 +367,11 @@ int RtfReader::currentCodepage() const {
     return documentCodepage_;
 }
 
+bool RtfReader::symbolFont(int font) const {
+    auto found = fonts_.find(font >= 0 ? font : defaultFont_);
+    return found != fonts_.end() && found->second.symbol;
+}
+
 CharacterStyle RtfReader::characterStyle() const {
     const GroupState& s = stack_.back();
     CharacterStyle style;
@@ -284,8 +391,31 @@ CharacterStyle RtfReader::characterStyle() const {
     return style;
 }
 
-std::optional<ParagraphStyle> RtfReader::paragraphStyle() const {
+const ListEntry* RtfReader::paragraphList(int& level) const {
     const ParagraphState& p = stack_.back().paragraph;
+    if (p.listOverride <= 0) {
+        return nullptr;
+    }
+    auto override = overrides_.find(p.listOverride);
+    if (override == overrides_.end()) {
+        return nullptr;
+    }
+    auto list = lists_.find(override->second.listId);
+    if (list == lists_.end()) {
+        return nullptr;
+    }
+    level = list->second.simple ? 0 : std::clamp(p.listLevel, 0, 8);
+    return &list->second;
+}
+
+std::optional<ParagraphStyle> RtfReader::paragraphStyle() const {
+    ParagraphState p = stack_.back().paragraph;
+    int level = 0;
+    if (const ListEntry* list = paragraphList(level); list != nullptr && !p.indentsGiven) {
+        // The list level's indents, unless the paragraph states its own.
+        p.leftIndent = list->levels[static_cast<size_t>(level)].leftIndent;
+        p.firstIndent = list->levels[static_cast<size_t>(level)].firstIndent;
+    }
     ParagraphStyle style;
     style.alignment = p.alignment;
     style.headIndent = std::max(0, p.leftIndent) / 20.0;
@@ -300,6 +430,9 @@ std::optional<ParagraphStyle> RtfReader::paragraphStyle() const {
         const double wanted = p.lineMultiple ? fontLine * std::abs(p.lineSpacing) / 240.0
                                              : std::abs(p.lineSpacing) / 20.0;
         style.lineSpacing = std::max(0.0, wanted - fontLine);
+    }
+    if (paragraphHasMarker_) {
+        addListTabStop(style);
     }
     if (style == ParagraphStyle{}) {
         return std::nullopt;
@@ -318,6 +451,9 @@ void RtfReader::handleText(std::string_view text) {
     }
     switch (state().destination) {
     case Destination::text:
+    case Destination::listMarker:
+    case Destination::numberingBefore:
+    case Destination::numberingAfter:
         pendingBytes_.append(text);
         break;
     case Destination::fontTable:
@@ -351,17 +487,43 @@ void RtfReader::handleText(std::string_view text) {
             }
         }
         break;
-    case Destination::skip:
+    case Destination::levelText:
+        for (char c : text) {
+            if (levelText_.size() < 256) {
+                levelText_.push_back({true, static_cast<unsigned char>(c)});
+            }
+        }
+        break;
+    default:
         break;
     }
 }
 
 void RtfReader::handleByte(unsigned char byte) {
-    if (state().destination == Destination::text) {
+    switch (state().destination) {
+    case Destination::text:
+    case Destination::listMarker:
+    case Destination::numberingBefore:
+    case Destination::numberingAfter:
         pendingBytes_.push_back(static_cast<char>(byte));
-    } else if (state().destination == Destination::fontTable && fontBeingDefined_ >= 0 &&
-               fontNameBytes_.size() < 256) {
-        fontNameBytes_.push_back(static_cast<char>(byte));
+        break;
+    case Destination::fontTable:
+        if (fontBeingDefined_ >= 0 && fontNameBytes_.size() < 256) {
+            fontNameBytes_.push_back(static_cast<char>(byte));
+        }
+        break;
+    case Destination::levelText:
+        if (levelText_.size() < 256) {
+            levelText_.push_back({true, byte});
+        }
+        break;
+    case Destination::levelNumbers:
+        if (levelNumbers_.size() < 16) {
+            levelNumbers_.push_back(byte);
+        }
+        break;
+    default:
+        break;
     }
 }
 
@@ -369,20 +531,54 @@ void RtfReader::flushBytes() {
     if (pendingBytes_.empty()) {
         return;
     }
+    const Destination destination = state().destination;
+    const bool numbering =
+        destination == Destination::numberingBefore || destination == Destination::numberingAfter;
     std::string utf8;
-    decoder_.decode(pendingBytes_, currentCodepage(), utf8);
+    if ((destination == Destination::listMarker && symbolFont(state().font)) ||
+        (numbering && symbolFont(state().paragraph.numbering.font))) {
+        // A marker in a symbol font is a picture of that font: kept in its private-use form,
+        // which the marker then shows as a bullet.
+        for (char c : pendingBytes_) {
+            appendUtf8(utf8, 0xF000 + static_cast<unsigned char>(c));
+        }
+    } else {
+        decoder_.decode(pendingBytes_, currentCodepage(), utf8);
+    }
     pendingBytes_.clear();
     emit(utf8);
 }
 
 void RtfReader::emit(std::string_view utf8) {
-    if (state().destination != Destination::text || utf8.empty()) {
+    if (utf8.empty()) {
+        return;
+    }
+    switch (state().destination) {
+    case Destination::text:
+        break;
+    case Destination::listMarker:
+        if (markerText_.size() < 256) {
+            markerText_.append(utf8);
+        }
+        markerStyle_ = characterStyle();
+        markerInSymbolFont_ = symbolFont(state().font);
+        return;
+    case Destination::numberingBefore:
+    case Destination::numberingAfter:
+        if (numberingText_.size() < 256) {
+            numberingText_.append(utf8);
+        }
+        return;
+    default:
         return;
     }
     CharacterStyle style = characterStyle();
     if (pendingCell_) {
         pendingCell_ = false;
         builder_.append("\t", style);
+    }
+    if (!paragraphCounted_) {
+        countListItem();
     }
     builder_.append(utf8, style);
 }
@@ -408,9 +604,278 @@ void RtfReader::endParagraph() {
     if (state().destination != Destination::text) {
         return;
     }
+    if (!paragraphCounted_) {
+        countListItem();
+    }
     pendingCell_ = false;
     builder_.setParagraphStyle(paragraphStyle());
     builder_.endParagraph(characterStyle().attributes());
+    paragraphHasMarker_ = false;
+    paragraphCounted_ = false;
+}
+
+// ---- Lists -------------------------------------------------------------------------------
+
+void RtfReader::countListItem() {
+    paragraphCounted_ = true;
+    const ParagraphState& p = state().paragraph;
+    std::string marker;
+    int level = 0;
+    const ListEntry* list = paragraphList(level);
+    if (list != nullptr) {
+        const ListOverride& override = overrides_.at(p.listOverride);
+        ListCounters& counters = listCounters_[override.listId];
+        const auto start = override.startAt[static_cast<size_t>(level)];
+        if (start && restarted_.insert({p.listOverride, level}).second) {
+            counters.restartAt(level, *start);
+        }
+        ListLevelFormats formats;
+        for (size_t i = 0; i < formats.size(); ++i) {
+            formats[i] = list->levels[i].marker;
+        }
+        marker = counters.next(formats, level);
+    } else if (p.numbering.on) {
+        const OldNumbering& n = p.numbering;
+        if (!oldListOpen_) {
+            oldCounters_ = ListCounters{};
+        }
+        if (!n.continuation) {
+            const int at = std::clamp(n.level, 0, 8);
+            ListLevelFormats formats;
+            ListLevelFormat& own = formats[static_cast<size_t>(at)];
+            own.format = n.bullet ? NumberFormat::bullet : n.format;
+            own.start = n.start;
+            own.text = n.before;
+            if (!n.bullet) {
+                own.text += '%';
+                own.text += static_cast<char>('1' + at);
+                own.text += n.after;
+            }
+            marker = oldCounters_.next(formats, at);
+        }
+    }
+    oldListOpen_ = p.numbering.on && list == nullptr;
+    if (!paragraphHasMarker_ && !marker.empty()) {
+        builder_.append(marker + "\t", characterStyle());
+        paragraphHasMarker_ = true;
+    }
+}
+
+void RtfReader::finishListMarker() {
+    std::string_view marker = markerText_;
+    while (!marker.empty() && (marker.front() == ' ' || marker.front() == '\t')) {
+        marker.remove_prefix(1);
+    }
+    while (!marker.empty() && (marker.back() == ' ' || marker.back() == '\t')) {
+        marker.remove_suffix(1);
+    }
+    if (!marker.empty() && !paragraphHasMarker_ && state().destination == Destination::text) {
+        CharacterStyle style = markerStyle_;
+        if (markerInSymbolFont_) {
+            style.family.clear(); // the bullet it became is in every font
+        }
+        builder_.append(visibleBullet(marker) + "\t", style);
+        paragraphHasMarker_ = true;
+    }
+    markerText_.clear();
+}
+
+void RtfReader::finishListLevel() {
+    if (levelsRead_ >= listBeingRead_.levels.size()) {
+        return;
+    }
+    ListLevelEntry& level = listBeingRead_.levels[levelsRead_];
+    level = levelBeingRead_;
+    // \leveltext: its length, then the text, \'00..\'08 standing for the numbers of levels 1..9
+    // where \levelnumbers points.
+    std::string text;
+    if (levelText_.empty()) {
+        text = {'%', static_cast<char>('1' + levelsRead_), '.'};
+    } else {
+        const size_t length = std::min<size_t>(levelText_[0].value, levelText_.size() - 1);
+        for (size_t k = 1; k <= length; ++k) {
+            const LevelTextUnit unit = levelText_[k];
+            const bool numberHere =
+                !levelNumbersGiven_ || std::find(levelNumbers_.begin(), levelNumbers_.end(),
+                                                 static_cast<int>(k)) != levelNumbers_.end();
+            if (unit.value < 9 && numberHere) {
+                text += '%';
+                text += static_cast<char>('1' + unit.value);
+            } else if (!unit.byte || unit.value < 0x80) {
+                appendUtf8(text, unit.value);
+            } else if (symbolFont(levelFont_)) {
+                appendUtf8(text, 0xF000 + unit.value);
+            } else {
+                const auto found = fonts_.find(levelFont_ >= 0 ? levelFont_ : defaultFont_);
+                const int codepage = found != fonts_.end() && found->second.codepage != 0
+                                         ? found->second.codepage
+                                         : documentCodepage_;
+                const char byte = static_cast<char>(unit.value);
+                decoder_.decode(std::string_view(&byte, 1), codepage, text);
+            }
+        }
+    }
+    level.marker.text = text;
+    ++levelsRead_;
+}
+
+void RtfReader::closeGroup(const GroupState& closed) {
+    const Destination inner = closed.destination;
+    const Destination outer = state().destination;
+    if (inner == outer) {
+        return;
+    }
+    switch (inner) {
+    case Destination::listMarker:
+        finishListMarker();
+        break;
+    case Destination::listLevel:
+        if (outer == Destination::list) {
+            finishListLevel();
+        }
+        break;
+    case Destination::list:
+        if (outer == Destination::listTable && lists_.size() < 4096) {
+            lists_[listIdBeingRead_] = listBeingRead_;
+        }
+        break;
+    case Destination::listOverride:
+        if (outer == Destination::listOverrideTable && overrideNumber_ > 0 &&
+            overrides_.size() < 4096) {
+            overrides_[overrideNumber_] = overrideBeingRead_;
+        }
+        break;
+    case Destination::overrideLevel:
+        ++overrideLevelsRead_;
+        break;
+    case Destination::numberingBefore:
+        state().paragraph.numbering.before = numberingText_;
+        numberingText_.clear();
+        break;
+    case Destination::numberingAfter:
+        state().paragraph.numbering.after = numberingText_;
+        numberingText_.clear();
+        break;
+    case Destination::numbering:
+        if (outer == Destination::text) {
+            state().paragraph.numbering = closed.paragraph.numbering;
+            state().paragraph.numbering.on = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void RtfReader::handleListTableWord(const RtfToken& token) {
+    const std::string_view w = token.word;
+    const int p = token.parameter;
+    GroupState& s = state();
+    Destination& d = s.destination;
+    if (d == Destination::levelText) {
+        if (w == "u" && token.hasParameter) {
+            if (levelText_.size() < 256) {
+                levelText_.push_back({false, static_cast<char32_t>(p < 0 ? p + 65536 : p)});
+            }
+            skipCount_ = s.unicodeSkip;
+        } else if (w == "uc") {
+            s.unicodeSkip = std::clamp(p, 0, 16);
+        }
+        return;
+    }
+    if (w == "list" && d == Destination::listTable) {
+        d = Destination::list;
+        listBeingRead_ = ListEntry{};
+        listIdBeingRead_ = 0;
+        levelsRead_ = 0;
+    } else if (w == "listlevel" && d == Destination::list) {
+        d = Destination::listLevel;
+        levelBeingRead_ = ListLevelEntry{};
+        levelText_.clear();
+        levelNumbers_.clear();
+        levelNumbersGiven_ = false;
+        levelFont_ = -1;
+    } else if (w == "listid") {
+        if (d == Destination::list) {
+            listIdBeingRead_ = p;
+        } else if (d == Destination::listOverride) {
+            overrideBeingRead_.listId = p;
+        }
+    } else if (w == "listsimple" && d == Destination::list) {
+        listBeingRead_.simple = !token.hasParameter || p != 0;
+    } else if (w == "listoverride" && d == Destination::listOverrideTable) {
+        d = Destination::listOverride;
+        overrideBeingRead_ = ListOverride{};
+        overrideNumber_ = 0;
+        overrideLevelsRead_ = 0;
+    } else if (w == "ls" && d == Destination::listOverride) {
+        overrideNumber_ = p;
+    } else if (w == "lfolevel" && d == Destination::listOverride) {
+        d = Destination::overrideLevel;
+        overrideStartGiven_ = false;
+    } else if (w == "listoverridestartat" && d == Destination::overrideLevel) {
+        overrideStartGiven_ = true;
+    } else if (w == "levelstartat") {
+        if (d == Destination::listLevel) {
+            levelBeingRead_.marker.start = p;
+        } else if (d == Destination::overrideLevel && overrideStartGiven_ &&
+                   overrideLevelsRead_ < overrideBeingRead_.startAt.size()) {
+            overrideBeingRead_.startAt[overrideLevelsRead_] = p;
+        }
+    } else if (d != Destination::listLevel) {
+        return; // what remains describes one level
+    } else if (w == "levelnfc") {
+        levelBeingRead_.marker.format = wordNumberFormat(p);
+    } else if (w == "leveltext") {
+        d = Destination::levelText;
+    } else if (w == "levelnumbers") {
+        d = Destination::levelNumbers;
+        levelNumbersGiven_ = true;
+    } else if (w == "li" || w == "lin") {
+        levelBeingRead_.leftIndent = std::clamp(p, -31680, 31680);
+    } else if (w == "fi") {
+        levelBeingRead_.firstIndent = std::clamp(p, -31680, 31680);
+    } else if (w == "f" && token.hasParameter) {
+        levelFont_ = p;
+    }
+}
+
+void RtfReader::handleNumberingWord(const RtfToken& token) {
+    const std::string_view w = token.word;
+    const int p = token.parameter;
+    GroupState& s = state();
+    OldNumbering& n = s.paragraph.numbering;
+    if (w == "pnlvlbody") {
+        n.level = 0;
+        n.bullet = false;
+    } else if (w == "pnlvlblt") {
+        n.level = 0;
+        n.bullet = true;
+    } else if (w == "pnlvl" && token.hasParameter) {
+        n.level = std::clamp(p - 1, 0, 8);
+    } else if (w == "pnlvlcont") {
+        n.continuation = true;
+    } else if (w == "pndec" || w == "pnord" || w == "pnordt" || w == "pncard") {
+        n.format = NumberFormat::decimal;
+    } else if (w == "pnucltr") {
+        n.format = NumberFormat::upperLetter;
+    } else if (w == "pnlcltr") {
+        n.format = NumberFormat::lowerLetter;
+    } else if (w == "pnucrm") {
+        n.format = NumberFormat::upperRoman;
+    } else if (w == "pnlcrm") {
+        n.format = NumberFormat::lowerRoman;
+    } else if (w == "pnstart") {
+        n.start = p;
+    } else if (w == "pnf" && token.hasParameter) {
+        n.font = p;
+    } else if (w == "pntxtb") {
+        s.destination = Destination::numberingBefore;
+        numberingText_.clear();
+    } else if (w == "pntxta") {
+        s.destination = Destination::numberingAfter;
+        numberingText_.clear();
+    }
 }
 
 void RtfReader::handleControlSymbol(char symbol) {
@@ -455,6 +920,7 @@ void RtfReader::handleControlWord(const RtfToken& token) {
             fonts_[p] = FontEntry{};
         } else if (w == "fcharset" && fontBeingDefined_ >= 0) {
             fonts_[fontBeingDefined_].codepage = CodepageDecoder::codepageOfCharset(p);
+            fonts_[fontBeingDefined_].symbol = p == 2;
         } else if (w == "cpg" && fontBeingDefined_ >= 0 && p > 0) {
             fonts_[fontBeingDefined_].codepage = p;
         } else if (w == "u" && fontBeingDefined_ >= 0) {
@@ -480,6 +946,16 @@ void RtfReader::handleControlWord(const RtfToken& token) {
         }
         return;
     }
+    if (s.destination == Destination::numbering) {
+        handleNumberingWord(token);
+        return;
+    }
+    if (inListTable(s.destination) || s.destination == Destination::levelText ||
+        s.destination == Destination::levelNumbers) {
+        flushBytes();
+        handleListTableWord(token);
+        return;
+    }
 
     // Text destination. Formatting changes end the run of bytes decoded with the old state.
     flushBytes();
@@ -490,6 +966,23 @@ void RtfReader::handleControlWord(const RtfToken& token) {
         colors_.clear();
     } else if (skippedDestinations().count(w) != 0) {
         s.destination = Destination::skip;
+    } else if (w == "listtable" && s.destination == Destination::text) {
+        s.destination = Destination::listTable;
+    } else if (w == "listoverridetable" && s.destination == Destination::text) {
+        s.destination = Destination::listOverrideTable;
+    } else if (w == "listtext" || w == "pntext") {
+        // One marker per paragraph: a second one, or one inside another, is not shown.
+        s.destination = s.destination == Destination::text && !paragraphHasMarker_
+                            ? Destination::listMarker
+                            : Destination::skip;
+        markerText_.clear();
+    } else if (w == "pn" && s.destination == Destination::text) {
+        s.destination = Destination::numbering;
+        s.paragraph.numbering = OldNumbering{};
+    } else if (w == "ls") {
+        s.paragraph.listOverride = std::max(0, p);
+    } else if (w == "ilvl") {
+        s.paragraph.listLevel = std::clamp(p, 0, 8);
     } else if (w == "ansicpg" && p > 0) {
         documentCodepage_ = p;
     } else if (w == "mac") {
@@ -503,6 +996,7 @@ void RtfReader::handleControlWord(const RtfToken& token) {
     } else if (w == "par" || w == "sect" || w == "page") {
         if (s.paragraph.inTable && w == "par") {
             emit(" "); // paragraphs inside a cell stay on the row's line
+            paragraphHasMarker_ = paragraphCounted_ = false;
         } else {
             endParagraph();
         }
@@ -587,10 +1081,12 @@ void RtfReader::handleControlWord(const RtfToken& token) {
         s.paragraph.alignment = TextAlignment::justified;
     } else if (w == "li" || w == "lin") {
         s.paragraph.leftIndent = std::clamp(p, -31680, 31680);
+        s.paragraph.indentsGiven = true;
     } else if (w == "ri" || w == "rin") {
         s.paragraph.rightIndent = std::clamp(p, -31680, 31680);
     } else if (w == "fi") {
         s.paragraph.firstIndent = std::clamp(p, -31680, 31680);
+        s.paragraph.indentsGiven = true;
     } else if (w == "sb") {
         s.paragraph.spaceBefore = std::clamp(p, 0, 31680);
     } else if (w == "sa") {
