@@ -2,6 +2,7 @@
 
 #include "platform/documents/codepage_decoder.h"
 #include "platform/documents/document_error.h"
+#include "platform/documents/list_markers.h"
 #include "platform/documents/styled_text_builder.h"
 #include "platform/documents/styled_text_wire.h"
 #include "platform/files/regular_file.h"
@@ -13,8 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -53,7 +56,152 @@ struct DocContext {
     bool fieldInstruction = false;
     wvParseStruct* ps = nullptr;
     char16_t highSurrogate = 0;
+
+    // Lists: one set of counters per list (LST), and the list instances (LFO) whose restart
+    // has been applied at a level.
+    std::map<U32, ListCounters> listCounters;
+    std::set<std::pair<int, int>> restarted;
+    std::string pendingMarker; // shown before the paragraph's first character
 };
+
+// A level as Word stores it: its number text holds the characters 0..8 where the numbers of
+// levels 1..9 go.
+ListLevelFormat levelFormat(const LVL& lvl) {
+    ListLevelFormat format;
+    format.format = wordNumberFormat(lvl.lvlf.nfc);
+    format.start = static_cast<long>(lvl.lvlf.iStartAt);
+    format.text.clear();
+    if (lvl.numbertext != nullptr) {
+        const unsigned length = std::min<unsigned>(lvl.numbertext[0], 64);
+        for (unsigned k = 1; k <= length; ++k) {
+            const unsigned unit = lvl.numbertext[k];
+            if (unit < 9 && format.format == NumberFormat::bullet) {
+                continue; // a number has no place in a bullet: the bullet shows
+            }
+            if (unit < 9) {
+                format.text += '%';
+                format.text += static_cast<char>('1' + unit);
+            } else if (unit >= 0x20 && (unit < 0xD800 || unit > 0xDFFF)) {
+                appendUtf8(format.text, unit);
+            }
+        }
+    }
+    return format;
+}
+
+struct Indents {
+    std::optional<int> left, firstLine; // twips
+};
+
+// The indents a level's paragraph properties state. libwv applies them under the paragraph's
+// own, but knows only Word 97's indent codes; Word 2000 and later (and LibreOffice) state them
+// with the newer ones.
+Indents levelIndents(const LVL& lvl) {
+    Indents indents;
+    const U8* grpprl = lvl.grpprlPapx;
+    const size_t size = lvl.lvlf.cbGrpprlPapx;
+    for (size_t at = 0; grpprl != nullptr && at + 2 <= size;) {
+        const unsigned sprm = grpprl[at] | (grpprl[at + 1] << 8);
+        at += 2;
+        size_t operand = 0;
+        switch (sprm >> 13) {
+        case 0:
+        case 1:
+            operand = 1;
+            break;
+        case 2:
+        case 4:
+        case 5:
+            operand = 2;
+            break;
+        case 3:
+            operand = 4;
+            break;
+        case 7:
+            operand = 3;
+            break;
+        default: // variable: a length byte first
+            if (at >= size || grpprl[at] == 255)
+                return indents;
+            operand = 1 + grpprl[at];
+            break;
+        }
+        if (at + operand > size)
+            break;
+        // The indent codes have two-byte operands.
+        if (sprm == 0x840F || sprm == 0x845E)
+            indents.left = static_cast<S16>(grpprl[at] | (grpprl[at + 1] << 8));
+        else if (sprm == 0x8411 || sprm == 0x8460)
+            indents.firstLine = static_cast<S16>(grpprl[at] | (grpprl[at + 1] << 8));
+        at += operand;
+    }
+    return indents;
+}
+
+struct ListItem {
+    std::string marker;
+    Indents indents;
+};
+
+// The marker of a paragraph in a list (pap.ilfo, pap.ilvl), counted as Word counts: the list
+// instance (LFO) names its list (LST) and may override a level's format or restart it.
+ListItem listItem(DocContext& c, const PAP& pap) {
+    const wvParseStruct& ps = *c.ps;
+    if (pap.ilfo <= 0 || ps.lfo == nullptr || static_cast<U32>(pap.ilfo) > ps.nolfo ||
+        ps.lst == nullptr)
+        return {};
+    const auto instance = static_cast<U32>(pap.ilfo - 1);
+    const LFO& lfo = ps.lfo[instance];
+    const LST* list = nullptr;
+    for (U16 i = 0; i < ps.noofLST; ++i) {
+        if (ps.lst[i].lstf.lsid == lfo.lsid && ps.lst[i].lvl != nullptr) {
+            list = &ps.lst[i];
+            break;
+        }
+    }
+    if (list == nullptr)
+        return {};
+    const bool simple = list->lstf.fSimpleList != 0;
+    const int level = simple ? 0 : std::min<int>(pap.ilvl, 8);
+    ListLevelFormats formats;
+    for (size_t i = 0; i < (simple ? 1 : formats.size()); ++i)
+        formats[i] = levelFormat(list->lvl[i]);
+
+    // The instance's overrides follow those of the instances before it.
+    U32 first = 0;
+    for (U32 i = 0; i < instance; ++i)
+        first += ps.lfo[i].clfolvl;
+    const LFOLVL* override = nullptr;
+    const LVL* overrideLevel = nullptr;
+    for (U32 k = first; ps.lfolvl != nullptr && k < first + lfo.clfolvl && k < ps.nooflvl; ++k) {
+        if (static_cast<int>(ps.lfolvl[k].ilvl) == level) {
+            override = &ps.lfolvl[k];
+            if (override->fFormatting && ps.lvl != nullptr)
+                overrideLevel = &ps.lvl[k];
+        }
+    }
+    if (overrideLevel != nullptr)
+        formats[static_cast<size_t>(level)] = levelFormat(*overrideLevel);
+    ListItem item;
+    item.indents =
+        levelIndents(overrideLevel != nullptr ? *overrideLevel : list->lvl[simple ? 0 : level]);
+
+    ListCounters& counters = c.listCounters[lfo.lsid];
+    if (override != nullptr && override->fStartAt && c.restarted.insert({pap.ilfo, level}).second) {
+        const U32 start =
+            overrideLevel != nullptr ? overrideLevel->lvlf.iStartAt : override->iStartAt;
+        counters.restartAt(level, static_cast<long>(start));
+    }
+    item.marker = counters.next(formats, level);
+    return item;
+}
+
+void appendPendingMarker(DocContext& c) {
+    if (c.pendingMarker.empty())
+        return;
+    c.builder.append(c.pendingMarker + "\t", c.style);
+    c.pendingMarker.clear();
+}
 
 void appendUtf16(DocContext& c, char16_t unit) {
     // libwv hands out UTF-16 units: pair the surrogates, drop lone ones.
@@ -93,6 +241,7 @@ int charHandler(wvParseStruct* ps, U16 character, U8 type, U16 lid) {
     }
     if (c.fieldInstruction)
         return 0;
+    appendPendingMarker(c);
     switch (character) {
     case 13: // paragraph mark: the paragraph element ends it
     case 12: // page or section break
@@ -150,15 +299,27 @@ int elementHandler(wvParseStruct* ps, wvTag tag, void* props, int) {
                           : pap->jc == 2 ? TextAlignment::right
                           : pap->jc == 3 ? TextAlignment::justified
                                          : TextAlignment::left;
-        style.headIndent = std::max(0, pap->dxaLeft) / 20.0;
-        style.firstLineHeadIndent = std::max(0, pap->dxaLeft + pap->dxaLeft1) / 20.0;
+        ListItem item = listItem(c, *pap);
+        int left = pap->dxaLeft, firstLine = pap->dxaLeft1;
+        if (left == 0 && firstLine == 0) {
+            // Nothing of the paragraph's own: the list level's indents, which libwv may not
+            // have read.
+            left = item.indents.left.value_or(0);
+            firstLine = item.indents.firstLine.value_or(0);
+        }
+        style.headIndent = std::max(0, left) / 20.0;
+        style.firstLineHeadIndent = std::max(0, left + firstLine) / 20.0;
         style.tailIndent = std::max(0, pap->dxaRight) / 20.0;
         style.paragraphSpacingBefore = std::min<U32>(pap->dyaBefore, 31680) / 20.0;
         style.paragraphSpacing = std::min<U32>(pap->dyaAfter, 31680) / 20.0;
+        c.pendingMarker = std::move(item.marker);
+        if (!c.pendingMarker.empty())
+            addListTabStop(style);
         c.builder.setParagraphStyle(style);
         break;
     }
     case PARAEND:
+        appendPendingMarker(c);
         if (c.inTable) {
             // Cell ends carry a tab already; a row ends with its own paragraph mark.
             const PAP* pap = static_cast<const PAP*>(props);

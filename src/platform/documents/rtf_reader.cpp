@@ -662,11 +662,13 @@ void RtfReader::countListItem() {
 }
 
 void RtfReader::finishListMarker() {
+    // The marker without the spaces and tabs around it; control characters show nothing.
     std::string_view marker = markerText_;
-    while (!marker.empty() && (marker.front() == ' ' || marker.front() == '\t')) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!marker.empty() && blank(marker.front())) {
         marker.remove_prefix(1);
     }
-    while (!marker.empty() && (marker.back() == ' ' || marker.back() == '\t')) {
+    while (!marker.empty() && blank(marker.back())) {
         marker.remove_suffix(1);
     }
     if (!marker.empty() && !paragraphHasMarker_ && state().destination == Destination::text) {
@@ -701,6 +703,8 @@ void RtfReader::finishListLevel() {
             if (unit.value < 9 && numberHere) {
                 text += '%';
                 text += static_cast<char>('1' + unit.value);
+            } else if (unit.value < 0x20 || (unit.value >= 0xD800 && unit.value <= 0xDFFF)) {
+                continue; // nothing to show
             } else if (!unit.byte || unit.value < 0x80) {
                 appendUtf8(text, unit.value);
             } else if (symbolFont(levelFont_)) {
