@@ -92,14 +92,13 @@ struct FontEntry {
     bool symbol = false; // \fcharset2: bytes are the font's own pictures, not a code page
 };
 
-// One level of a list in the list table, as read.
-struct ListLevelEntry {
-    ListLevelFormat marker;
-    int leftIndent = 0, firstIndent = 0; // twips
+struct ListIndents {
+    int left = 0, first = 0; // twips
 };
 
 struct ListEntry {
-    std::array<ListLevelEntry, 9> levels;
+    ListLevelFormats markers;
+    std::array<ListIndents, 9> indents;
     bool simple = false; // \listsimple: one level for every item
 };
 
@@ -138,12 +137,11 @@ private:
     std::optional<ParagraphStyle> paragraphStyle() const;
 
     // Lists.
-    void closeGroup(const GroupState& closed);
+    void closeGroup(const GroupState& closed, GroupState& parent);
     void handleListTableWord(const RtfToken& token);
     void handleNumberingWord(const RtfToken& token);
     void finishListLevel();
-    void finishListMarker();
-    std::string numberingText(const std::string& bytes, int font);
+    void finishListMarker(const GroupState& outer);
     void countListItem();
     const ListEntry* paragraphList(int& level) const;
 
@@ -173,7 +171,8 @@ private:
     ListEntry listBeingRead_;
     int listIdBeingRead_ = 0;
     size_t levelsRead_ = 0;
-    ListLevelEntry levelBeingRead_;
+    ListLevelFormat levelBeingRead_;
+    ListIndents levelIndents_;
     std::vector<LevelTextUnit> levelText_;
     std::vector<int> levelNumbers_;
     bool levelNumbersGiven_ = false;
@@ -297,14 +296,11 @@ AttributedString RtfReader::read() {
                 // A font entry in its own group may close without its semicolon.
                 fontBeingDefined_ = -1;
             }
-            {
-                const GroupState closed = std::move(stack_.back());
-                stack_.pop_back();
-                if (stack_.empty()) {
-                    return builder_.finish(); // the document's closing brace; the rest is ignored
-                }
-                closeGroup(closed);
+            if (stack_.size() == 1) {
+                return builder_.finish(); // the document's closing brace; the rest is ignored
             }
+            closeGroup(stack_.back(), stack_[stack_.size() - 2]);
+            stack_.pop_back();
             break;
         case RtfToken::Type::controlWord:
             if (skipCount_ > 0) {
@@ -413,8 +409,8 @@ std::optional<ParagraphStyle> RtfReader::paragraphStyle() const {
     int level = 0;
     if (const ListEntry* list = paragraphList(level); list != nullptr && !p.indentsGiven) {
         // The list level's indents, unless the paragraph states its own.
-        p.leftIndent = list->levels[static_cast<size_t>(level)].leftIndent;
-        p.firstIndent = list->levels[static_cast<size_t>(level)].firstIndent;
+        p.leftIndent = list->indents[static_cast<size_t>(level)].left;
+        p.firstIndent = list->indents[static_cast<size_t>(level)].first;
     }
     ParagraphStyle style;
     style.alignment = p.alignment;
@@ -629,11 +625,7 @@ void RtfReader::countListItem() {
         if (start && restarted_.insert({p.listOverride, level}).second) {
             counters.restartAt(level, *start);
         }
-        ListLevelFormats formats;
-        for (size_t i = 0; i < formats.size(); ++i) {
-            formats[i] = list->levels[i].marker;
-        }
-        marker = counters.next(formats, level);
+        marker = counters.next(list->markers, level);
     } else if (p.numbering.on) {
         const OldNumbering& n = p.numbering;
         if (!oldListOpen_) {
@@ -661,7 +653,7 @@ void RtfReader::countListItem() {
     }
 }
 
-void RtfReader::finishListMarker() {
+void RtfReader::finishListMarker(const GroupState& outer) {
     // The marker without the spaces and tabs around it; control characters show nothing.
     std::string_view marker = markerText_;
     const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
@@ -671,7 +663,7 @@ void RtfReader::finishListMarker() {
     while (!marker.empty() && blank(marker.back())) {
         marker.remove_suffix(1);
     }
-    if (!marker.empty() && !paragraphHasMarker_ && state().destination == Destination::text) {
+    if (!marker.empty() && !paragraphHasMarker_ && outer.destination == Destination::text) {
         CharacterStyle style = markerStyle_;
         if (markerInSymbolFont_) {
             style.family.clear(); // the bullet it became is in every font
@@ -683,23 +675,28 @@ void RtfReader::finishListMarker() {
 }
 
 void RtfReader::finishListLevel() {
-    if (levelsRead_ >= listBeingRead_.levels.size()) {
+    if (levelsRead_ >= listBeingRead_.markers.size()) {
         return;
     }
-    ListLevelEntry& level = listBeingRead_.levels[levelsRead_];
+    ListLevelFormat& level = listBeingRead_.markers[levelsRead_];
     level = levelBeingRead_;
+    listBeingRead_.indents[levelsRead_] = levelIndents_;
     // \leveltext: its length, then the text, \'00..\'08 standing for the numbers of levels 1..9
     // where \levelnumbers points.
     std::string text;
     if (levelText_.empty()) {
-        text = {'%', static_cast<char>('1' + levelsRead_), '.'};
+        if (level.format != NumberFormat::bullet) {
+            text = {'%', static_cast<char>('1' + levelsRead_), '.'};
+        }
     } else {
         const size_t length = std::min<size_t>(levelText_[0].value, levelText_.size() - 1);
         for (size_t k = 1; k <= length; ++k) {
             const LevelTextUnit unit = levelText_[k];
+            // A bullet shows no number.
             const bool numberHere =
-                !levelNumbersGiven_ || std::find(levelNumbers_.begin(), levelNumbers_.end(),
-                                                 static_cast<int>(k)) != levelNumbers_.end();
+                level.format != NumberFormat::bullet &&
+                (!levelNumbersGiven_ || std::find(levelNumbers_.begin(), levelNumbers_.end(),
+                                                  static_cast<int>(k)) != levelNumbers_.end());
             if (unit.value < 9 && numberHere) {
                 text += '%';
                 text += static_cast<char>('1' + unit.value);
@@ -719,19 +716,20 @@ void RtfReader::finishListLevel() {
             }
         }
     }
-    level.marker.text = text;
+    level.text = text;
     ++levelsRead_;
 }
 
-void RtfReader::closeGroup(const GroupState& closed) {
+// A group that set a destination of its own ends it: what was read there goes where it belongs.
+void RtfReader::closeGroup(const GroupState& closed, GroupState& parent) {
     const Destination inner = closed.destination;
-    const Destination outer = state().destination;
+    const Destination outer = parent.destination;
     if (inner == outer) {
         return;
     }
     switch (inner) {
     case Destination::listMarker:
-        finishListMarker();
+        finishListMarker(parent);
         break;
     case Destination::listLevel:
         if (outer == Destination::list) {
@@ -753,17 +751,17 @@ void RtfReader::closeGroup(const GroupState& closed) {
         ++overrideLevelsRead_;
         break;
     case Destination::numberingBefore:
-        state().paragraph.numbering.before = numberingText_;
+        parent.paragraph.numbering.before = std::move(numberingText_);
         numberingText_.clear();
         break;
     case Destination::numberingAfter:
-        state().paragraph.numbering.after = numberingText_;
+        parent.paragraph.numbering.after = std::move(numberingText_);
         numberingText_.clear();
         break;
     case Destination::numbering:
         if (outer == Destination::text) {
-            state().paragraph.numbering = closed.paragraph.numbering;
-            state().paragraph.numbering.on = true;
+            parent.paragraph.numbering = closed.paragraph.numbering;
+            parent.paragraph.numbering.on = true;
         }
         break;
     default:
@@ -794,7 +792,8 @@ void RtfReader::handleListTableWord(const RtfToken& token) {
         levelsRead_ = 0;
     } else if (w == "listlevel" && d == Destination::list) {
         d = Destination::listLevel;
-        levelBeingRead_ = ListLevelEntry{};
+        levelBeingRead_ = ListLevelFormat{};
+        levelIndents_ = ListIndents{};
         levelText_.clear();
         levelNumbers_.clear();
         levelNumbersGiven_ = false;
@@ -821,7 +820,7 @@ void RtfReader::handleListTableWord(const RtfToken& token) {
         overrideStartGiven_ = true;
     } else if (w == "levelstartat") {
         if (d == Destination::listLevel) {
-            levelBeingRead_.marker.start = p;
+            levelBeingRead_.start = p;
         } else if (d == Destination::overrideLevel && overrideStartGiven_ &&
                    overrideLevelsRead_ < overrideBeingRead_.startAt.size()) {
             overrideBeingRead_.startAt[overrideLevelsRead_] = p;
@@ -829,16 +828,16 @@ void RtfReader::handleListTableWord(const RtfToken& token) {
     } else if (d != Destination::listLevel) {
         return; // what remains describes one level
     } else if (w == "levelnfc") {
-        levelBeingRead_.marker.format = wordNumberFormat(p);
+        levelBeingRead_.format = wordNumberFormat(p);
     } else if (w == "leveltext") {
         d = Destination::levelText;
     } else if (w == "levelnumbers") {
         d = Destination::levelNumbers;
         levelNumbersGiven_ = true;
     } else if (w == "li" || w == "lin") {
-        levelBeingRead_.leftIndent = std::clamp(p, -31680, 31680);
+        levelIndents_.left = std::clamp(p, -31680, 31680);
     } else if (w == "fi") {
-        levelBeingRead_.firstIndent = std::clamp(p, -31680, 31680);
+        levelIndents_.first = std::clamp(p, -31680, 31680);
     } else if (w == "f" && token.hasParameter) {
         levelFont_ = p;
     }
@@ -970,23 +969,6 @@ void RtfReader::handleControlWord(const RtfToken& token) {
         colors_.clear();
     } else if (skippedDestinations().count(w) != 0) {
         s.destination = Destination::skip;
-    } else if (w == "listtable" && s.destination == Destination::text) {
-        s.destination = Destination::listTable;
-    } else if (w == "listoverridetable" && s.destination == Destination::text) {
-        s.destination = Destination::listOverrideTable;
-    } else if (w == "listtext" || w == "pntext") {
-        // One marker per paragraph: a second one, or one inside another, is not shown.
-        s.destination = s.destination == Destination::text && !paragraphHasMarker_
-                            ? Destination::listMarker
-                            : Destination::skip;
-        markerText_.clear();
-    } else if (w == "pn" && s.destination == Destination::text) {
-        s.destination = Destination::numbering;
-        s.paragraph.numbering = OldNumbering{};
-    } else if (w == "ls") {
-        s.paragraph.listOverride = std::max(0, p);
-    } else if (w == "ilvl") {
-        s.paragraph.listLevel = std::clamp(p, 0, 8);
     } else if (w == "ansicpg" && p > 0) {
         documentCodepage_ = p;
     } else if (w == "mac") {
@@ -1109,6 +1091,23 @@ void RtfReader::handleControlWord(const RtfToken& token) {
                 {std::clamp(p, 0, 31680) / 20.0, s.paragraph.nextTabAlignment});
         }
         s.paragraph.nextTabAlignment = TextAlignment::left;
+    } else if (w == "listtable" && s.destination == Destination::text) {
+        s.destination = Destination::listTable;
+    } else if (w == "listoverridetable" && s.destination == Destination::text) {
+        s.destination = Destination::listOverrideTable;
+    } else if (w == "listtext" || w == "pntext") {
+        // One marker per paragraph: a second one, or one inside another, is not shown.
+        s.destination = s.destination == Destination::text && !paragraphHasMarker_
+                            ? Destination::listMarker
+                            : Destination::skip;
+        markerText_.clear();
+    } else if (w == "pn" && s.destination == Destination::text) {
+        s.destination = Destination::numbering;
+        s.paragraph.numbering = OldNumbering{};
+    } else if (w == "ls") {
+        s.paragraph.listOverride = std::max(0, p);
+    } else if (w == "ilvl") {
+        s.paragraph.listLevel = std::clamp(p, 0, 8);
     }
     // Every other word (page setup, document properties, shading, ...) changes nothing we keep.
 }
