@@ -3,6 +3,7 @@
 
 #include "document_test_support.h"
 #include "platform/documents/doc_reader.h"
+#include "platform/documents/list_markers.h"
 #include "platform/documents/rtf_reader.h"
 
 #include <filesystem>
@@ -52,6 +53,22 @@ const std::string listTable =
     R"({\listoverride\listid8\listoverridecount0\ls3}})";
 
 } // namespace
+
+TEST(ListCounters, CountAsWordCounts) {
+    ListLevelFormats levels;
+    levels[0] = {NumberFormat::decimal, "%1.", 0}; // counts from 0
+    levels[1] = {NumberFormat::lowerRoman, "%1.%2", 1};
+    levels[2] = {NumberFormat::bullet, "\xEF\x82\xB7", 1};
+    levels[3] = {NumberFormat::none, "", 1};
+    ListCounters counters;
+    std::string markers;
+    for (int level : {1, 0, 0, 1, 1, 2, 3, 0, 1, 9, -1})
+        markers += counters.next(levels, level) + "|";
+    counters.restartAt(0, 7);
+    markers += counters.next(levels, 0);
+    // A level not counted yet shows its first number; deeper levels start over after an item.
+    EXPECT_EQ(markers, "0.i|0.|1.|1.i|1.ii|\u2022||2.|2.i|||7.");
+}
 
 TEST(RtfLists, MarkersAsWrittenOrCounted) {
     struct Case {

@@ -1,7 +1,7 @@
 #pragma once
 // Reads Word 97-2003 binary documents (.doc) through libwv: the text with the character
-// formatting libwv reports (font, size, bold, italic, underline, strikethrough, colour) and
-// paragraph alignment and indents; tables as tab-separated lines.
+// formatting libwv reports (font, size, bold, italic, underline, strikethrough, colour),
+// paragraph alignment and indents, and list markers; tables as tab-separated lines.
 //
 // libwv keeps global state, prints to the terminal, and crashes or loops on some damaged
 // files: every read runs libwv in a process of its own (the vrix-doc-reader program beside

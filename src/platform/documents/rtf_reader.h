@@ -1,7 +1,7 @@
 #pragma once
 // Reads RTF into styled text: fonts, colours, character emphasis, paragraph alignment, indents,
-// spacing and tab stops; \uN with its fallback, \'hh in the document's code page; tables as
-// tab-separated lines. Pictures, objects and ignorable destinations are skipped.
+// spacing and tab stops; list markers; \uN with its fallback, \'hh in the document's code page;
+// tables as tab-separated lines. Pictures, objects and ignorable destinations are skipped.
 
 #include "platform/text/attributed_string.h"
 
