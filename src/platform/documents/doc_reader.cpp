@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 #include <wv.h>
 
 namespace vrix {
@@ -61,6 +62,11 @@ struct DocContext {
     // has been applied at a level.
     std::map<U32, ListCounters> listCounters;
     std::set<std::pair<int, int>> restarted;
+    // Made at the first list paragraph: each list by its id, and where each instance's
+    // overrides begin (the overrides of all instances are stored one after the other).
+    bool listsIndexed = false;
+    std::map<U32, const LST*> listsById;
+    std::vector<U32> firstOverride;
     std::string pendingMarker; // shown before the paragraph's first character
 };
 
@@ -150,27 +156,29 @@ ListItem listItem(DocContext& c, const PAP& pap) {
     if (pap.ilfo <= 0 || ps.lfo == nullptr || static_cast<U32>(pap.ilfo) > ps.nolfo ||
         ps.lst == nullptr)
         return {};
+    if (!c.listsIndexed) {
+        c.listsIndexed = true;
+        for (U16 i = 0; i < ps.noofLST; ++i) {
+            if (ps.lst[i].lvl != nullptr)
+                c.listsById.try_emplace(ps.lst[i].lstf.lsid, &ps.lst[i]);
+        }
+        c.firstOverride.resize(ps.nolfo + 1, 0);
+        for (U32 i = 0; i < ps.nolfo; ++i)
+            c.firstOverride[i + 1] = c.firstOverride[i] + ps.lfo[i].clfolvl;
+    }
     const auto instance = static_cast<U32>(pap.ilfo - 1);
     const LFO& lfo = ps.lfo[instance];
-    const LST* list = nullptr;
-    for (U16 i = 0; i < ps.noofLST; ++i) {
-        if (ps.lst[i].lstf.lsid == lfo.lsid && ps.lst[i].lvl != nullptr) {
-            list = &ps.lst[i];
-            break;
-        }
-    }
-    if (list == nullptr)
+    const auto found = c.listsById.find(lfo.lsid);
+    if (found == c.listsById.end())
         return {};
+    const LST* list = found->second;
     const bool simple = list->lstf.fSimpleList != 0;
     const int level = simple ? 0 : std::min<int>(pap.ilvl, 8);
     ListLevelFormats formats;
     for (size_t i = 0; i < (simple ? 1 : formats.size()); ++i)
         formats[i] = levelFormat(list->lvl[i]);
 
-    // The instance's overrides follow those of the instances before it.
-    U32 first = 0;
-    for (U32 i = 0; i < instance; ++i)
-        first += ps.lfo[i].clfolvl;
+    const U32 first = c.firstOverride[instance];
     const LFOLVL* override = nullptr;
     const LVL* overrideLevel = nullptr;
     for (U32 k = first; ps.lfolvl != nullptr && k < first + lfo.clfolvl && k < ps.nooflvl; ++k) {
