@@ -38,6 +38,22 @@ long long targetSize(long long longest, const ImageOptions& options) {
     return longest;
 }
 
+// The image with the colour profile the metadata policy lets it carry. Removing all metadata
+// keeps the colours: a profile that only describes a colour space (Display P3, Adobe RGB) stays;
+// one that may name a device (a camera's or a scanner's own) goes, the pixels converted to sRGB
+// first. An sRGB profile goes without a transform.
+Image withProfileKept(const Image& image, const ImageOptions& options) {
+    const auto& profile = image.profile();
+    if (options.metadata != MetadataMode::removeAll || !profile ||
+        (!profile->isSrgb() && profile->namesNoDevice()))
+        return image;
+    try {
+        return inSrgb(image);
+    } catch (const ImageError&) {
+        throw ConversionError::cannotWrite();
+    }
+}
+
 } // namespace
 
 LoadedImage loadImage(const fs::path& source, const ImageOptions& options) {
@@ -47,6 +63,7 @@ LoadedImage loadImage(const fs::path& source, const ImageOptions& options) {
 
     LoadedImage loaded;
     loaded.properties = opened->properties();
+    loaded.sourceProfile = opened->profile();
     const long long longest = std::max(loaded.properties.pixelWidth, loaded.properties.pixelHeight);
     const long long target = targetSize(longest, options);
 
@@ -92,9 +109,9 @@ std::optional<ImageType> imageType(OutputFormat format) {
 void addImage(const Image& image, ImageDestination& destination, OutputFormat format,
               const ImageOptions& options, const ImageProperties* sourceProperties,
               double quality) {
-    Image pixels = image;
-    if (needsOpaqueBackground(format) && image.hasAlpha())
-        if (auto flat = redrawOverBackground(image, options.background, BitmapSpace::rgb))
+    Image pixels = withProfileKept(image, options);
+    if (needsOpaqueBackground(format) && pixels.hasAlpha())
+        if (auto flat = redrawOverBackground(pixels, options.background, BitmapSpace::rgb))
             pixels = std::move(*flat);
 
     ImageProperties written;
@@ -148,7 +165,8 @@ std::string encodeImage(const Image& image, OutputFormat format, const ImageOpti
     EncodeStats& counted = stats != nullptr ? *stats : local;
     counted = {};
 
-    Image current = image;
+    // Converted once here, not at every attempt.
+    Image current = withProfileKept(image, options);
     const auto attempt = [&](double quality) {
         // Each attempt is a whole encode: a quit is heard between two of them.
         throwIfStopped();

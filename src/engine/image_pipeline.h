@@ -11,6 +11,7 @@
 #include "platform/image/image_properties.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,9 +22,11 @@ class OutputTarget;
 struct LoadedImage {
     Image image;
     ImageProperties properties; // of the source's first image; empty when it has none
+    std::shared_ptr<const ColourProfile> sourceProfile; // embedded in the source, if readable
 };
 
 // The source's first image at the size the resize options ask for, upright, grey when asked.
+// At the source's own size it keeps the source's colour profile; resized, it is sRGB.
 // Throws ConversionError::cannotRead.
 LoadedImage loadImage(const std::filesystem::path& source, const ImageOptions& options);
 
@@ -39,11 +42,13 @@ std::optional<ImageType> imageType(OutputFormat format);
 ImageDestination openDestination(ImageType type, OutputFormat format);
 
 // Adds the image with the properties the metadata policy keeps (orientation always 1) to the
-// destination; flattens it over the background first for formats without alpha.
+// destination; flattens it over the background first for formats without alpha. The image's
+// colour profile goes with it, except when all metadata is removed and the profile may name a
+// device: the pixels are then converted to sRGB.
 void addImage(const Image& image, ImageDestination& destination, OutputFormat format,
               const ImageOptions& options, const ImageProperties* sourceProperties, double quality);
 
-// The image redrawn at factor times its size (each side rounded, at least 1 pixel).
+// The image redrawn at factor times its size (each side rounded, at least 1 pixel), in sRGB.
 std::optional<Image> scaledImage(const Image& image, double factor);
 
 // How much work one encodeImage call did, for tests and benchmarks.

@@ -79,11 +79,12 @@ bool drawImagePixels(PdfWriter& writer, const Image& image, const Rect& rect) {
 
 // A JPEG source that loading left as it was (same pixel size, upright, colours kept) is embedded
 // as its own compressed data, less its metadata: the same picture, without turning the photo
-// into far larger lossless pixels.
+// into far larger lossless pixels. Only an sRGB one: the page shows a JPEG's numbers as sRGB.
 std::optional<std::string> unchangedJpeg(const std::filesystem::path& source,
                                          const LoadedImage& loaded, const ImageOptions& options) {
     constexpr std::uintmax_t largestSource = 256u * 1024 * 1024;
-    if (options.grayscale || loaded.properties.orientation > 1)
+    if (options.grayscale || loaded.properties.orientation > 1 ||
+        (loaded.sourceProfile && !loaded.sourceProfile->isSrgb()))
         return std::nullopt;
     const std::optional<std::string> bytes = readRegularFile(source, largestSource);
     if (!bytes || bytes->size() < 4)
@@ -106,7 +107,13 @@ std::string imagePagePDF(const std::filesystem::path& source, const ImageOptions
     std::optional<std::string> jpeg;
     if (!imageOptions.sizeLimitActive())
         jpeg = unchangedJpeg(source, loaded, imageOptions);
-    Image image = std::move(loaded.image);
+    // The page's pixels are sRGB: converted from the source's profile when it has another.
+    Image image;
+    try {
+        image = inSrgb(loaded.image);
+    } catch (const ImageError&) {
+        throw ConversionError::cannotWrite();
+    }
     if (imageOptions.sizeLimitActive()) {
         if (image.hasAlpha())
             if (std::optional<Image> flat =

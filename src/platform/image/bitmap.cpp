@@ -11,22 +11,31 @@ std::optional<Image> drawnOver(const Image& image, int level, BitmapSpace space)
         return std::nullopt;
     initializeImaging();
     try {
+        std::shared_ptr<const ColourProfile> profile = image.profile();
         VImage pixels = image.vips();
+        if (space == BitmapSpace::gray && image.needsConversionToSrgb()) {
+            pixels = inSrgb(image).vips();
+            profile.reset();
+        }
         if (image.hasAlpha()) {
             const double l = level;
             pixels = pixels.flatten(
                 VImage::option()->set("background", image.isGray() ? std::vector<double>{l}
                                                                    : std::vector<double>{l, l, l}));
         }
-        if (space == BitmapSpace::gray && !image.isGray())
+        if (space == BitmapSpace::gray && !image.isGray()) {
             pixels = pixels.colourspace(VIPS_INTERPRETATION_B_W);
-        else if (space == BitmapSpace::rgb && image.isGray())
+            profile.reset();
+        } else if (space == BitmapSpace::rgb && image.isGray()) {
             pixels = pixels.colourspace(VIPS_INTERPRETATION_sRGB);
+        }
         if (pixels.format() != VIPS_FORMAT_UCHAR)
             pixels = pixels.cast(VIPS_FORMAT_UCHAR);
-        return Image(pixels.copy_memory());
+        return Image(pixels.copy_memory(), std::move(profile));
     } catch (const vips::VError&) {
         vips_error_clear();
+        return std::nullopt;
+    } catch (const ImageError&) {
         return std::nullopt;
     }
 }
@@ -50,6 +59,9 @@ std::optional<Image> redrawn(const Image& image, int width, int height) {
             pixels = pixels.unpremultiply();
         if (pixels.format() != VIPS_FORMAT_UCHAR)
             pixels = pixels.cast(VIPS_FORMAT_UCHAR);
+        // Scaled pixels are sRGB; converted after the resize, where there are fewer of them.
+        if (image.needsConversionToSrgb())
+            pixels = transformedToSrgb(pixels, image.profile()->bytes());
         // The scale factors can land a pixel off the requested size: pad or trim to it.
         if (pixels.width() != width || pixels.height() != height) {
             pixels = pixels.embed(0, 0, std::max(width, pixels.width()),

@@ -59,8 +59,10 @@ inline std::uint8_t clampByte(int value) {
 }
 
 // Full-range BT.601 4:2:0 from interleaved 8-bit pixels, the way the nclx box below declares.
+// The RGB pixels are sRGB, or in the ICC profile given (not empty), which is then written
+// beside.
 std::unique_ptr<heif_image, ImageDeleter> yuvImage(const unsigned char* pixels, int width,
-                                                   int height, int bands) {
+                                                   int height, int bands, const std::string& icc) {
     heif_image* raw = nullptr;
     check(heif_image_create(width, height, heif_colorspace_YCbCr, heif_chroma_420, &raw));
     std::unique_ptr<heif_image, ImageDeleter> image(raw);
@@ -120,11 +122,17 @@ std::unique_ptr<heif_image, ImageDeleter> yuvImage(const unsigned char* pixels, 
     }
 
     std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(heif_nclx_color_profile_alloc());
-    nclx->color_primaries = heif_color_primaries_ITU_R_BT_709_5;
-    nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
+    // With an ICC profile the primaries and the transfer are the profile's: the nclx box then
+    // only says how the planes encode RGB.
+    nclx->color_primaries =
+        icc.empty() ? heif_color_primaries_ITU_R_BT_709_5 : heif_color_primaries_unspecified;
+    nclx->transfer_characteristics = icc.empty() ? heif_transfer_characteristic_IEC_61966_2_1
+                                                 : heif_transfer_characteristic_unspecified;
     nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
     nclx->full_range_flag = 1;
     check(heif_image_set_nclx_color_profile(raw, nclx.get()));
+    if (!icc.empty())
+        check(heif_image_set_raw_color_profile(raw, "prof", icc.data(), icc.size()));
     return image;
 }
 
@@ -262,8 +270,9 @@ bool x265Takes(const char* name, const char* value) {
 }
 
 std::string encodeHeic(const vips::VImage& image, int quality, const std::string& exif,
-                       const std::string& xmp) {
-    const auto picture = yuvImage(pixelData(image), image.width(), image.height(), image.bands());
+                       const std::string& xmp, const std::string& icc) {
+    const auto picture =
+        yuvImage(pixelData(image), image.width(), image.height(), image.bands(), icc);
 
     std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
     heif_encoder* rawEncoder = nullptr;

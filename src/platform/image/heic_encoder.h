@@ -18,10 +18,11 @@ bool heicEncoderUsable();
 // Whether x265 takes name = value (a setting of its own, without the "x265:" prefix).
 bool x265Takes(const char* name, const char* value);
 
-// image: 8-bit grey or sRGB, with or without alpha. quality 1 to 100. exif: the Exif block with
-// its "Exif\0\0" prefix, or empty. xmp: an XMP packet, or empty. Throws EncoderUnavailable
-// when the encoder refuses one of our settings, ImageError on other failures.
+// image: 8-bit grey or RGB, with or without alpha. quality 1 to 100. exif: the Exif block with
+// its "Exif\0\0" prefix, or empty. xmp: an XMP packet, or empty. icc: the RGB profile the pixels
+// are in, or empty for sRGB. Throws EncoderUnavailable when the encoder refuses one of our
+// settings, ImageError on other failures.
 std::string encodeHeic(const vips::VImage& image, int quality, const std::string& exif,
-                       const std::string& xmp = {});
+                       const std::string& xmp = {}, const std::string& icc = {});
 
 } // namespace vrix

@@ -92,6 +92,38 @@ const unsigned char* pixelData(const vips::VImage& image) {
     return static_cast<const unsigned char*>(data);
 }
 
+vips::VImage transformedToSrgb(const vips::VImage& pixels, const std::string& profileBytes,
+                               const char* fallbackProfile) {
+    vips::VImage tagged = pixels.copy();
+    const bool embedded = !profileBytes.empty();
+    if (embedded)
+        vips_image_set_blob_copy(tagged.get_image(), VIPS_META_ICC_NAME, profileBytes.data(),
+                                 profileBytes.size());
+    vips::VImage converted =
+        tagged.icc_transform("srgb", vips::VImage::option()
+                                         ->set("embedded", embedded)
+                                         ->set("input_profile", fallbackProfile)
+                                         ->set("intent", VIPS_INTENT_RELATIVE)
+                                         ->set("depth", 8));
+    if (converted.format() != VIPS_FORMAT_UCHAR)
+        converted = converted.cast(VIPS_FORMAT_UCHAR);
+    return converted;
+}
+
+Image inSrgb(const Image& image) {
+    if (!image.profile())
+        return image;
+    if (!image.needsConversionToSrgb())
+        return Image(image.vips());
+    initializeImaging();
+    try {
+        return Image(transformedToSrgb(image.vips(), image.profile()->bytes()).copy_memory());
+    } catch (const vips::VError& error) {
+        vips_error_clear();
+        throw ImageError(error.what());
+    }
+}
+
 std::vector<unsigned char> Image::pixels() const {
     if (isNull())
         return {};

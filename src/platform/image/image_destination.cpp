@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <libheif/heif.h>
+#include <zlib.h>
 
 namespace vrix {
 
@@ -199,15 +200,34 @@ std::string pngChunk(std::string_view type, std::string_view data) {
 // Room kept after the encoded PNG so its metadata chunks go in without copying the whole file.
 constexpr std::size_t pngExifRoom = 64 * 1024;
 
-// The Exif block as an eXIf chunk right after the header, where readers look for it first, and
-// the XMP packet as the uncompressed iTXt chunk "XML:com.adobe.xmp" after it.
-std::string withPngMetadata(std::string png, const Exiv2::ExifData& exif, const std::string& xmp) {
+// The colour profile as an iCCP chunk: a name, compression method 0, the zlib-compressed
+// profile.
+std::string iccpChunk(const std::string& icc) {
+    uLongf length = compressBound(static_cast<uLong>(icc.size()));
+    std::string data("ICC Profile\0\0", 13);
+    const std::size_t start = data.size();
+    data.resize(start + length);
+    if (compress2(reinterpret_cast<Bytef*>(data.data() + start), &length,
+                  reinterpret_cast<const Bytef*>(icc.data()), static_cast<uLong>(icc.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        throw ImageError("colour profile could not be compressed");
+    data.resize(start + length);
+    return pngChunk("iCCP", data);
+}
+
+// The colour profile right after the header (it must come before the image data), then the
+// Exif block as an eXIf chunk, where readers look for it first, and the XMP packet as the
+// uncompressed iTXt chunk "XML:com.adobe.xmp" after it.
+std::string withPngMetadata(std::string png, const Exiv2::ExifData& exif, const std::string& xmp,
+                            const std::string& icc) {
     constexpr std::size_t headerEnd = 8 + 4 + 4 + 13 + 4;
-    if (exif.empty() && xmp.empty())
+    if (exif.empty() && xmp.empty() && icc.empty())
         return png;
     if (png.size() < headerEnd || png.compare(12, 4, "IHDR") != 0)
         throw ImageError("unexpected PNG layout");
     std::string chunks;
+    if (!icc.empty())
+        chunks += iccpChunk(icc);
     if (!exif.empty()) {
         Exiv2::Blob blob;
         Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
@@ -225,10 +245,11 @@ std::string withPngMetadata(std::string png, const Exiv2::ExifData& exif, const 
     return png;
 }
 
-// Writes exactly the chosen metadata into encoded JPEG or TIFF bytes.
+// Writes exactly the chosen metadata and colour profile (none when empty) into encoded JPEG or
+// TIFF bytes.
 std::string withMetadata(const std::string& encoded, const Exiv2::ExifData& exif,
-                         const Exiv2::IptcData& iptc) {
-    if (exif.empty() && iptc.empty())
+                         const Exiv2::IptcData& iptc, const std::string& icc) {
+    if (exif.empty() && iptc.empty() && icc.empty())
         return encoded;
     try {
         auto file = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(encoded.data()),
@@ -236,6 +257,11 @@ std::string withMetadata(const std::string& encoded, const Exiv2::ExifData& exif
         file->readMetadata();
         file->setExifData(exif);
         file->setIptcData(iptc);
+        if (!icc.empty()) {
+            Exiv2::DataBuf profile(reinterpret_cast<const Exiv2::byte*>(icc.data()),
+                                   static_cast<long>(icc.size()));
+            file->setIccProfile(profile, false);
+        }
         file->writeMetadata();
         Exiv2::BasicIo& io = file->io();
         io.seek(0, Exiv2::BasicIo::beg);
@@ -287,16 +313,21 @@ std::string ImageDestination::finalize() const {
     if (!added_ || image_.isNull())
         throw ImageError("no image added");
     try {
-        const VImage& image = image_.vips();
+        // GIF and BMP carry no colour profile: their pixels are sRGB. The other types carry the
+        // image's profile, when it has one.
+        const Image picture =
+            type_ == ImageType::gif || type_ == ImageType::bmp ? inSrgb(image_) : image_;
+        const std::string icc = picture.profile() ? picture.profile()->bytes() : std::string();
+        const VImage& image = picture.vips();
         const Exiv2::ExifData exif = exifToWrite(properties_);
         switch (type_) {
         case ImageType::jpeg: {
             VImage opaque = image;
-            if (image_.hasAlpha())
+            if (picture.hasAlpha())
                 opaque = image.extract_band(0, VImage::option()->set("n", image.bands() - 1));
             const std::string bytes = takeBlob(opaque.jpegsave_buffer(
                 VImage::option()->set("Q", qualityFactor(quality_))->set("strip", true)));
-            return withMetadata(bytes, exif, iptcToWrite(properties_));
+            return withMetadata(bytes, exif, iptcToWrite(properties_), icc);
         }
         case ImageType::png: {
             // Level 2 with the "sub" filter: about three times faster than libpng's default
@@ -307,7 +338,7 @@ std::string ImageDestination::finalize() const {
                                                   ->set("filter", VIPS_FOREIGN_PNG_FILTER_SUB)
                                                   ->set("strip", true)),
                          pngExifRoom),
-                exif, iptcAsXmp(iptcToWrite(properties_)));
+                exif, iptcAsXmp(iptcToWrite(properties_)), icc);
         }
         case ImageType::tiff: {
             const std::string bytes = takeBlob(
@@ -315,12 +346,12 @@ std::string ImageDestination::finalize() const {
                                           ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)
                                           ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL)
                                           ->set("strip", true)));
-            return withMetadata(bytes, exif, iptcToWrite(properties_));
+            return withMetadata(bytes, exif, iptcToWrite(properties_), icc);
         }
         case ImageType::heic:
             return encodeHeic(image, qualityFactor(quality_),
                               exif.empty() ? std::string() : exifBlob(exif),
-                              iptcAsXmp(iptcToWrite(properties_)));
+                              iptcAsXmp(iptcToWrite(properties_)), icc);
         case ImageType::gif:
             return encodeGif(image);
         case ImageType::bmp:

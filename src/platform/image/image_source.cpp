@@ -10,13 +10,17 @@ namespace vrix {
 
 namespace {
 
-// 8-bit grey or sRGB, alpha kept, as every image of this layer is.
-vips::VImage normalized(vips::VImage image) {
+// 8-bit grey or RGB, alpha kept, as every image of this layer is. CMYK pixels arrive converted
+// already; grey ones are brought onto sRGB's tone curve through their own profile.
+vips::VImage normalized(vips::VImage image, const ColourProfile* profile) {
     const VipsInterpretation interpretation = image.interpretation();
     const bool grey =
         interpretation == VIPS_INTERPRETATION_B_W || interpretation == VIPS_INTERPRETATION_GREY16;
+    if (grey && profile != nullptr && profile->space() == ColourProfile::Space::grey &&
+        !profile->isSrgb())
+        image = transformedToSrgb(image, profile->bytes()).colourspace(VIPS_INTERPRETATION_B_W);
     const VipsInterpretation target = grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
-    if (interpretation != target || image.format() != VIPS_FORMAT_UCHAR)
+    if (image.interpretation() != target || image.format() != VIPS_FORMAT_UCHAR)
         image = image.colourspace(target);
     if (image.format() != VIPS_FORMAT_UCHAR)
         image = image.cast(VIPS_FORMAT_UCHAR);
@@ -27,13 +31,42 @@ vips::VImage normalized(vips::VImage image) {
     return image;
 }
 
-std::optional<Image> materialized(const std::function<vips::VImage()>& make) {
+// The pixels made, normalized and held in memory; RGB pixels are labelled with rgbProfile.
+std::optional<Image> materialized(const std::function<vips::VImage()>& make,
+                                  const ColourProfile* sourceProfile,
+                                  std::shared_ptr<const ColourProfile> rgbProfile) {
     try {
-        return Image(normalized(make()).copy_memory());
+        vips::VImage pixels = normalized(make(), sourceProfile).copy_memory();
+        if (pixels.bands() < 3)
+            rgbProfile.reset();
+        return Image(std::move(pixels), std::move(rgbProfile));
     } catch (const vips::VError&) {
         vips_error_clear();
         return std::nullopt;
     }
+}
+
+// The embedded profile when lcms2 reads it and it is of the pixels' kind: a profile of another
+// space than the pixels' is a damaged file's, and is ignored as if absent.
+std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header, bool cmyk) {
+    if (vips_image_get_typeof(header.get_image(), VIPS_META_ICC_NAME) == 0)
+        return nullptr;
+    const void* data = nullptr;
+    std::size_t length = 0;
+    if (vips_image_get_blob(header.get_image(), VIPS_META_ICC_NAME, &data, &length) != 0) {
+        vips_error_clear();
+        return nullptr;
+    }
+    auto profile = ColourProfile::read(data, length);
+    if (!profile)
+        return nullptr;
+    const VipsInterpretation interpretation = header.interpretation();
+    const bool grey =
+        interpretation == VIPS_INTERPRETATION_B_W || interpretation == VIPS_INTERPRETATION_GREY16;
+    const ColourProfile::Space expected = cmyk   ? ColourProfile::Space::cmyk
+                                          : grey ? ColourProfile::Space::grey
+                                                 : ColourProfile::Space::rgb;
+    return profile->space() == expected ? profile : nullptr;
 }
 
 void readMetadata(const std::filesystem::path& location, ImageProperties& properties) {
@@ -98,6 +131,8 @@ std::optional<ImageSource> ImageSource::open(const std::filesystem::path& locati
         if (vips_image_get_typeof(header.get_image(), "n-pages") != 0)
             pages = std::max(1, header.get_int("n-pages"));
         source.count_ = pages;
+        source.cmyk_ = header.interpretation() == VIPS_INTERPRETATION_CMYK;
+        source.profile_ = embeddedProfile(header, source.cmyk_);
         readMetadata(location, source.properties_);
         if (!source.properties_.exif && !source.properties_.tiff && !source.properties_.gps)
             readDecoderExif(header, source.properties_);
@@ -111,22 +146,59 @@ std::optional<ImageSource> ImageSource::open(const std::filesystem::path& locati
 std::optional<Image> ImageSource::thumbnail(int maxPixelSize) const {
     if (maxPixelSize < 1)
         return std::nullopt;
-    return materialized([&] {
-        return vips::VImage::thumbnail(location_.c_str(), maxPixelSize,
-                                       vips::VImage::option()
-                                           ->set("height", maxPixelSize)
-                                           ->set("size", VIPS_SIZE_DOWN)
-                                           ->set("fail_on", VIPS_FAIL_ON_ERROR));
-    });
+    const bool scaled = maxPixelSize < std::max(properties_.pixelWidth, properties_.pixelHeight);
+    const ColourProfile* profile = profile_.get();
+    if (cmyk_) {
+        // libvips' thumbnail imports CMYK through its standard profile even when the file
+        // carries its own: convert here first, then scale the RGB pixels.
+        return materialized(
+            [&] {
+                vips::VImage pixels =
+                    vips::VImage::new_from_file(
+                        location_.c_str(),
+                        vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR))
+                        .autorot();
+                pixels =
+                    transformedToSrgb(pixels, profile ? profile->bytes() : std::string(), "cmyk");
+                if (scaled)
+                    pixels =
+                        pixels.thumbnail_image(maxPixelSize, vips::VImage::option()
+                                                                 ->set("height", maxPixelSize)
+                                                                 ->set("size", VIPS_SIZE_DOWN));
+                return pixels;
+            },
+            nullptr, nullptr);
+    }
+    // Scaled pixels are drawn into sRGB, after the shrink so the transform sees few pixels.
+    const bool convert = scaled && profile != nullptr &&
+                         profile->space() == ColourProfile::Space::rgb && !profile->isSrgb();
+    return materialized(
+        [&] {
+            auto options = vips::VImage::option()
+                               ->set("height", maxPixelSize)
+                               ->set("size", VIPS_SIZE_DOWN)
+                               ->set("fail_on", VIPS_FAIL_ON_ERROR);
+            if (convert)
+                options->set("export_profile", "srgb")->set("intent", VIPS_INTENT_RELATIVE);
+            return vips::VImage::thumbnail(location_.c_str(), maxPixelSize, options);
+        },
+        profile, scaled ? nullptr : profile_);
 }
 
 std::optional<Image> ImageSource::decodeFull() const {
-    return materialized([&] {
-        return vips::VImage::new_from_file(location_.c_str(),
-                                           vips::VImage::option()
-                                               ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                                               ->set("fail_on", VIPS_FAIL_ON_ERROR));
-    });
+    const ColourProfile* profile = profile_.get();
+    return materialized(
+        [&] {
+            vips::VImage pixels = vips::VImage::new_from_file(
+                location_.c_str(), vips::VImage::option()
+                                       ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                       ->set("fail_on", VIPS_FAIL_ON_ERROR));
+            if (cmyk_)
+                pixels =
+                    transformedToSrgb(pixels, profile ? profile->bytes() : std::string(), "cmyk");
+            return pixels;
+        },
+        cmyk_ ? nullptr : profile, cmyk_ ? nullptr : profile_);
 }
 
 } // namespace vrix

@@ -1,6 +1,11 @@
 #pragma once
 // An image file opened for reading: how many images it holds, the properties of the first,
 // and its first image decoded either at a bounded size (upright) or in full as stored.
+//
+// Colours: CMYK pixels are converted to sRGB through their profile (libvips' standard CMYK
+// profile when they have none) and grey pixels onto sRGB's tone curve through theirs. RGB pixels
+// keep the source's profile while they keep its pixel size, and are converted to sRGB when they
+// are scaled. Pixels without a profile, or with one that describes sRGB, are never transformed.
 
 #include "platform/image/image.h"
 #include "platform/image/image_properties.h"
@@ -22,17 +27,24 @@ public:
     int count() const { return count_; }
     const ImageProperties& properties() const { return properties_; }
 
+    // The embedded colour profile, when lcms2 can read it and it fits the pixels.
+    const std::shared_ptr<const ColourProfile>& profile() const { return profile_; }
+
     // The first image decoded straight at a size whose longest side is at most maxPixelSize
-    // (never enlarged), with the orientation applied, 8-bit grey or sRGB. Nothing on failure.
+    // (never enlarged), with the orientation applied, 8-bit. A smaller image is sRGB; one of
+    // the source's own size keeps its profile. Nothing on failure.
     std::optional<Image> thumbnail(int maxPixelSize) const;
 
-    // The first image decoded in full as stored, without orientation. Nothing on failure.
+    // The first image decoded in full as stored, without orientation, keeping its profile.
+    // Nothing on failure.
     std::optional<Image> decodeFull() const;
 
 private:
     std::filesystem::path location_;
     int count_ = 0;
     ImageProperties properties_;
+    std::shared_ptr<const ColourProfile> profile_;
+    bool cmyk_ = false;
 };
 
 } // namespace vrix

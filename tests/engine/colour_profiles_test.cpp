@@ -1,0 +1,370 @@
+// Photos keep their colours through every output: the mean colour of the output, read
+// colour-managed, stays within ΔE 2 of the source's, read the same way. Sources are made here
+// in profiles built with lcms2 (and, for CMYK, the profile ghostscript installs).
+
+#include "engine/clean_copy.h"
+#include "engine/image_pipeline.h"
+#include "engine/pdf_pages.h"
+#include "platform/image/colour_profile.h"
+#include "platform/image/heic_encoder.h"
+#include "support/image_fixtures.h"
+
+#include <array>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <map>
+#include <optional>
+#include <vips/vips8>
+
+namespace vrix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::makeTempFolder;
+using testing::readFile;
+using testing::writeFile;
+using vips::VImage;
+
+const fs::path ghostscriptCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
+std::string savedProfile(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// A matrix-and-curves RGB profile of the given primaries and tone curve, D65 white.
+std::string rgbProfile(const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve,
+                       cmsProfileClassSignature kind = cmsSigDisplayClass) {
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsSetDeviceClass(profile, kind);
+    return savedProfile(profile);
+}
+
+// Adobe RGB (1998): its primaries and a 2.2 gamma. An input-class copy stands for a camera's own
+// profile.
+std::string adobeRgb(cmsProfileClassSignature kind = cmsSigDisplayClass) {
+    return rgbProfile({{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}},
+                      cmsBuildGamma(nullptr, 563.0 / 256.0), kind);
+}
+
+// Display P3: P3 primaries, sRGB's tone curve.
+std::string displayP3() {
+    const double srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    return rgbProfile({{0.68, 0.32, 1}, {0.265, 0.69, 1}, {0.15, 0.06, 1}},
+                      cmsBuildParametricToneCurve(nullptr, 4, srgbCurve));
+}
+
+std::string greyGamma18() {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    return savedProfile(profile);
+}
+
+std::string srgbProfile() {
+    return savedProfile(cmsCreate_sRGBProfile());
+}
+
+// Patches of mid and strong colours, the numbers the source stores; all of them within sRGB's
+// gamut also in Adobe RGB and Display P3, so a correct conversion keeps the mean colour.
+VImage patches() {
+    initializeImaging();
+    constexpr std::array<std::array<unsigned char, 3>, 8> colours{{{77, 48, 44},
+                                                                   {235, 204, 111},
+                                                                   {62, 42, 35},
+                                                                   {70, 140, 80},
+                                                                   {180, 60, 60},
+                                                                   {60, 80, 160},
+                                                                   {150, 150, 150},
+                                                                   {240, 240, 230}}};
+    return testing::makeImage(256, 192, 3,
+                              [&](int x, int y) {
+                                  const auto& c =
+                                      colours[static_cast<std::size_t>((x / 64) + 4 * (y / 96))];
+                                  return std::vector<unsigned char>{c[0], c[1], c[2]};
+                              })
+        .vips();
+}
+
+VImage withProfile(VImage pixels, const std::string& icc) {
+    pixels = pixels.copy();
+    if (icc.empty())
+        pixels.remove(VIPS_META_ICC_NAME);
+    else
+        vips_image_set_blob_copy(pixels.get_image(), VIPS_META_ICC_NAME, icc.data(), icc.size());
+    return pixels;
+}
+
+// The picture saved by libvips with its profile and a camera make, so clean copies re-encode it.
+fs::path writeSource(const fs::path& folder, const std::string& name, const VImage& pixels) {
+    const fs::path location = folder / name;
+    pixels.write_to_file(location.c_str());
+    if (location.extension() != ".png") {
+        auto file = Exiv2::ImageFactory::open(location.string());
+        file->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "Vrix Camera";
+        file->setExifData(exif);
+        file->writeMetadata();
+    }
+    return location;
+}
+
+struct Lab {
+    double l = 0, a = 0, b = 0;
+};
+
+double deltaE(const Lab& x, const Lab& y) {
+    return std::hypot(x.l - y.l, x.a - y.a, x.b - y.b);
+}
+
+// The image's mean colour as a colour-managed viewer shows it: through its profile, CMYK
+// without one through the standard CMYK profile, anything else without one as sRGB.
+Lab meanLab(const fs::path& location) {
+    VImage image = location.extension() == ".pdf"
+                       ? VImage::new_from_file(location.c_str(), VImage::option()->set("dpi", 72.0))
+                       : VImage::new_from_file(location.c_str());
+    if (image.has_alpha())
+        image = image.flatten(VImage::option()->set("background", 255));
+    const bool tagged = vips_image_get_typeof(image.get_image(), VIPS_META_ICC_NAME) != 0;
+    // Untagged grey is sRGB's grey: read as RGB through the sRGB profile, like the rest.
+    if (!tagged && image.bands() < 3)
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    image = image.icc_import(VImage::option()
+                                 ->set("embedded", tagged)
+                                 ->set("input_profile", image.bands() >= 4 ? "cmyk" : "srgb")
+                                 ->set("intent", VIPS_INTENT_RELATIVE));
+    return {image[0].avg(), image[1].avg(), image[2].avg()};
+}
+
+std::string profileOf(const fs::path& location) {
+    const VImage image = VImage::new_from_file(location.c_str());
+    if (vips_image_get_typeof(image.get_image(), VIPS_META_ICC_NAME) == 0)
+        return {};
+    const void* data = nullptr;
+    std::size_t length = 0;
+    vips_image_get_blob(image.get_image(), VIPS_META_ICC_NAME, &data, &length);
+    return std::string(static_cast<const char*>(data), length);
+}
+
+enum class Path { unscaled, longestSide, percentage, sizeLimit, removeAll, pdfPage, cleanCopy };
+
+enum class Carried { sourceProfile, none };
+
+struct Case {
+    const char* source;
+    Path path;
+    OutputFormat format;
+    Carried carried;
+};
+
+std::string describe(const Case& c) {
+    static const char* const paths[] = {"unscaled",  "longestSide", "percentage", "sizeLimit",
+                                        "removeAll", "pdfPage",     "cleanCopy"};
+    return std::string(c.source) + " " + paths[static_cast<int>(c.path)] + " " +
+           shortName(c.format);
+}
+
+class ColourProfilesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = makeTempFolder("colours");
+        const VImage picture = patches();
+        const std::string adobe = adobeRgb();
+        profiles_["adobe"] = adobe;
+        for (const char* name : {"adobe.jpg", "adobe.png", "adobe.tif"})
+            writeSource(folder_, name, withProfile(picture, adobe));
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "Vrix Camera";
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+        const std::string exifBlock =
+            std::string("Exif\0\0", 6) + std::string(blob.begin(), blob.end());
+        writeFile(folder_ / "adobe.heic",
+                  encodeHeic(picture.copy_memory(), 95, exifBlock, {}, adobe));
+        profiles_["camera"] = adobeRgb(cmsSigInputClass);
+        writeSource(folder_, "camera.jpg", withProfile(picture, profiles_["camera"]));
+        profiles_["p3"] = displayP3();
+        writeSource(folder_, "p3.jpg", withProfile(picture, profiles_["p3"]));
+        writeSource(folder_, "grey.png",
+                    withProfile(picture.colourspace(VIPS_INTERPRETATION_B_W), greyGamma18()));
+        // CMYK numbers of the picture (libvips' standard CMYK profile), stored with and
+        // without a profile.
+        const VImage cmyk =
+            withProfile(picture, {}).icc_export(VImage::option()->set("output_profile", "cmyk"));
+        writeSource(folder_, "cmyk-bare.jpg", withProfile(cmyk, {}));
+        if (fs::exists(ghostscriptCmyk)) {
+            const VImage other =
+                withProfile(picture, {})
+                    .icc_export(VImage::option()->set("output_profile", ghostscriptCmyk.c_str()));
+            writeSource(folder_, "cmyk.jpg", withProfile(other, readFile(ghostscriptCmyk)));
+        }
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    // Runs the case; the output's location.
+    static fs::path convert(const Case& c, const fs::path& source) {
+        const fs::path out = folder_ / "out";
+        fs::create_directories(out);
+        ImageOptions options;
+        options.quality = 0.9;
+        switch (c.path) {
+        case Path::longestSide:
+            options.resizeMode = ResizeMode::longestSide;
+            options.maxSide = 160;
+            break;
+        case Path::percentage:
+            options.resizeMode = ResizeMode::percentage;
+            options.percentage = 50;
+            break;
+        case Path::sizeLimit:
+            options.maxKB = 1; // misses at full size: the search shrinks the picture
+            break;
+        case Path::removeAll:
+            options.metadata = MetadataMode::removeAll;
+            break;
+        case Path::cleanCopy: {
+            const fs::path folder = out / describe(c);
+            return cleanCopy(source, folder);
+        }
+        case Path::pdfPage: {
+            const fs::path pdf = out / (describe(c) + ".pdf");
+            writeFile(pdf, imagePagePDF(source, options, DocumentOptions{}));
+            return pdf;
+        }
+        default:
+            break;
+        }
+        const fs::path target = out / (describe(c) + "." + std::string(fileExtension(c.format)));
+        zaduravOmage(source, target, c.format, options);
+        return target;
+    }
+
+    static inline fs::path folder_;
+    static inline std::map<std::string, std::string> profiles_;
+};
+
+TEST_F(ColourProfilesTest, OutputsShowTheSourcesColours) {
+    using F = OutputFormat;
+    using P = Path;
+    const Case cases[] = {
+        // Unscaled outputs carry the profile where the format can.
+        {"adobe.jpg", P::unscaled, F::jpeg, Carried::sourceProfile},
+        {"adobe.jpg", P::unscaled, F::png, Carried::sourceProfile},
+        {"adobe.png", P::unscaled, F::tiff, Carried::sourceProfile},
+        {"adobe.tif", P::unscaled, F::heic, Carried::sourceProfile},
+        {"adobe.heic", P::unscaled, F::jpeg, Carried::sourceProfile},
+        {"p3.jpg", P::unscaled, F::heic, Carried::sourceProfile},
+        {"adobe.jpg", P::unscaled, F::gif, Carried::none},
+        {"adobe.png", P::unscaled, F::bmp, Carried::none},
+        // Scaled outputs are sRGB.
+        {"adobe.jpg", P::longestSide, F::jpeg, Carried::none},
+        {"p3.jpg", P::longestSide, F::jpeg, Carried::none},
+        {"adobe.heic", P::percentage, F::png, Carried::none},
+        {"adobe.png", P::percentage, F::heic, Carried::none},
+        {"adobe.jpg", P::sizeLimit, F::jpeg, Carried::none},
+        {"adobe.png", P::sizeLimit, F::png, Carried::none},
+        // Removing every datum keeps a colour space's profile and converts a camera's.
+        {"adobe.jpg", P::removeAll, F::jpeg, Carried::sourceProfile},
+        {"camera.jpg", P::removeAll, F::jpeg, Carried::none},
+        {"camera.jpg", P::removeAll, F::png, Carried::none},
+        {"adobe.jpg", P::cleanCopy, F::jpeg, Carried::sourceProfile},
+        {"adobe.tif", P::cleanCopy, F::tiff, Carried::sourceProfile},
+        {"adobe.heic", P::cleanCopy, F::heic, Carried::sourceProfile},
+        {"camera.jpg", P::cleanCopy, F::jpeg, Carried::none},
+        // Image PDF pages get sRGB pixels, also from a JPEG that would be embedded as it is.
+        {"adobe.jpg", P::pdfPage, F::pdf, Carried::none},
+        {"adobe.png", P::pdfPage, F::pdf, Carried::none},
+        // CMYK and grey become RGB and grey through their own profile.
+        {"cmyk.jpg", P::unscaled, F::png, Carried::none},
+        {"cmyk.jpg", P::longestSide, F::jpeg, Carried::none},
+        {"cmyk.jpg", P::pdfPage, F::pdf, Carried::none},
+        {"cmyk-bare.jpg", P::unscaled, F::jpeg, Carried::none},
+        {"cmyk-bare.jpg", P::percentage, F::png, Carried::none},
+        {"grey.png", P::unscaled, F::png, Carried::none},
+        {"grey.png", P::longestSide, F::jpeg, Carried::none},
+        {"grey.png", P::unscaled, F::heic, Carried::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c));
+        const fs::path source = folder_ / c.source;
+        if (!fs::exists(source)) // the CMYK profile ghostscript installs is not there
+            continue;
+        const fs::path output = convert(c, source);
+        const double difference = deltaE(meanLab(output), meanLab(source));
+        EXPECT_LT(difference, 2.0);
+        if (c.path == Path::pdfPage)
+            continue;
+        const std::string carried = profileOf(output);
+        if (c.carried == Carried::sourceProfile) {
+            EXPECT_EQ(carried, profileOf(source));
+        } else if (!carried.empty()) { // sRGB, if anything
+            const auto profile = ColourProfile::read(carried.data(), carried.size());
+            EXPECT_TRUE(profile && profile->isSrgb());
+        }
+    }
+}
+
+// sRGB photos and photos without a profile are never transformed: a lossless output holds the
+// source's own numbers, and keeps an sRGB profile when it is not scaled.
+TEST_F(ColourProfilesTest, SrgbAndUntaggedPixelsPassUnchanged) {
+    const VImage picture = patches();
+    for (const std::string& icc : {srgbProfile(), std::string()}) {
+        SCOPED_TRACE(icc.empty() ? "untagged" : "sRGB");
+        const fs::path source =
+            writeSource(folder_, icc.empty() ? "plain.png" : "srgb.png", withProfile(picture, icc));
+        const fs::path output = folder_ / (icc.empty() ? "plain-out.png" : "srgb-out.png");
+        zaduravOmage(source, output, OutputFormat::png, ImageOptions{});
+        const VImage written = VImage::new_from_file(output.c_str());
+        EXPECT_EQ((written - picture).abs().max(), 0);
+        EXPECT_EQ(profileOf(output), icc);
+    }
+}
+
+TEST(ColourProfileTest, TellsSrgbFromOtherSpacesAndDevicesFromSpaces) {
+    struct Expectation {
+        std::string bytes;
+        ColourProfile::Space space;
+        bool srgb;
+        bool namesNoDevice;
+    };
+    const Expectation expectations[] = {
+        {srgbProfile(), ColourProfile::Space::rgb, true, true},
+        {adobeRgb(), ColourProfile::Space::rgb, false, true},
+        {adobeRgb(cmsSigInputClass), ColourProfile::Space::rgb, false, false},
+        {displayP3(), ColourProfile::Space::rgb, false, true},
+        {greyGamma18(), ColourProfile::Space::grey, false, false},
+    };
+    for (const Expectation& e : expectations) {
+        const auto profile = ColourProfile::read(e.bytes.data(), e.bytes.size());
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->space(), e.space);
+        EXPECT_EQ(profile->isSrgb(), e.srgb);
+        EXPECT_EQ(profile->namesNoDevice(), e.namesNoDevice);
+    }
+    // ghostscript's sRGB profile, where installed, is sRGB too though not lcms2's bytes.
+    const fs::path ghostscriptSrgb = "/usr/share/color/icc/ghostscript/srgb.icc";
+    if (fs::exists(ghostscriptSrgb)) {
+        const std::string bytes = readFile(ghostscriptSrgb);
+        const auto profile = ColourProfile::read(bytes.data(), bytes.size());
+        ASSERT_TRUE(profile);
+        EXPECT_TRUE(profile->isSrgb());
+    }
+    const std::string junk(500, 'x');
+    EXPECT_FALSE(ColourProfile::read(junk.data(), junk.size()));
+}
+
+} // namespace
+} // namespace vrix
