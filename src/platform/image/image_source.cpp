@@ -37,6 +37,12 @@ std::optional<Image> materialized(const std::function<vips::VImage()>& make,
                                   std::shared_ptr<const ColourProfile> rgbProfile) {
     try {
         vips::VImage pixels = normalized(make(), sourceProfile).copy_memory();
+        // The decoder's metadata blocks may live only as long as the decoder (libvips' HEIF
+        // loader ties its profile to it): held images keep none of them. The profile travels
+        // with the Image, the metadata with the source's properties.
+        for (const char* field :
+             {VIPS_META_ICC_NAME, VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME})
+            vips_image_remove(pixels.get_image(), field);
         if (pixels.bands() < 3)
             rgbProfile.reset();
         return Image(std::move(pixels), std::move(rgbProfile));
