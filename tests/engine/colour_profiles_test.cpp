@@ -333,6 +333,24 @@ TEST_F(ColourProfilesTest, SrgbAndUntaggedPixelsPassUnchanged) {
     }
 }
 
+// CMYK, converted by hand rather than by libvips' thumbnail, is still scaled and turned upright.
+TEST_F(ColourProfilesTest, CmykIsScaledAndTurnedUpright) {
+    const fs::path source = folder_ / "cmyk-sideways.jpg";
+    fs::copy_file(folder_ / "cmyk-bare.jpg", source, fs::copy_options::overwrite_existing);
+    auto file = Exiv2::ImageFactory::open(source.string());
+    file->readMetadata();
+    file->exifData()["Exif.Image.Orientation"] = static_cast<uint16_t>(6);
+    file->writeMetadata();
+    ImageOptions options;
+    options.resizeMode = ResizeMode::longestSide;
+    options.maxSide = 128;
+    const LoadedImage loaded = loadImage(source, options);
+    EXPECT_EQ(loaded.image.width(), 96);
+    EXPECT_EQ(loaded.image.height(), 128);
+    EXPECT_EQ(loaded.image.bands(), 3);
+    EXPECT_FALSE(loaded.image.profile());
+}
+
 TEST(ColourProfileTest, TellsSrgbFromOtherSpacesAndDevicesFromSpaces) {
     struct Expectation {
         std::string bytes;

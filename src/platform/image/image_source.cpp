@@ -156,22 +156,23 @@ std::optional<Image> ImageSource::thumbnail(int maxPixelSize) const {
     const ColourProfile* profile = profile_.get();
     if (cmyk_) {
         // libvips' thumbnail imports CMYK through its standard profile even when the file
-        // carries its own: convert here first, then scale the RGB pixels.
+        // carries its own: the pixels are streamed from the file, scaled, converted through
+        // their profile, and only then held and turned upright.
+        const double factor =
+            static_cast<double>(maxPixelSize) /
+            std::max(1, std::max(properties_.pixelWidth, properties_.pixelHeight));
         return materialized(
             [&] {
-                vips::VImage pixels =
-                    vips::VImage::new_from_file(
-                        location_.c_str(),
-                        vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR))
-                        .autorot();
+                vips::VImage pixels = vips::VImage::new_from_file(
+                    location_.c_str(), vips::VImage::option()
+                                           ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                           ->set("fail_on", VIPS_FAIL_ON_ERROR));
+                if (scaled)
+                    pixels = pixels.resize(
+                        factor, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
                 pixels =
                     transformedToSrgb(pixels, profile ? profile->bytes() : std::string(), "cmyk");
-                if (scaled)
-                    pixels =
-                        pixels.thumbnail_image(maxPixelSize, vips::VImage::option()
-                                                                 ->set("height", maxPixelSize)
-                                                                 ->set("size", VIPS_SIZE_DOWN));
-                return pixels;
+                return pixels.copy_memory().autorot();
             },
             nullptr, nullptr);
     }
