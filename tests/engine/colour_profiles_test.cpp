@@ -183,6 +183,12 @@ protected:
         profiles_["adobe"] = adobe;
         for (const char* name : {"adobe.jpg", "adobe.png", "adobe.tif"})
             writeSource(folder_, name, withProfile(picture, adobe));
+        // Transparent on its left quarter: the alpha band goes through the conversions.
+        const VImage alpha =
+            (VImage::xyz(picture.width(), picture.height())[0] < picture.width() / 4)
+                .ifthenelse(0, 255)
+                .cast(VIPS_FORMAT_UCHAR);
+        writeSource(folder_, "adobe-alpha.png", withProfile(picture.bandjoin(alpha), adobe));
         Exiv2::ExifData exif;
         exif["Exif.Image.Make"] = "Vrix Camera";
         Exiv2::Blob blob;
@@ -269,11 +275,16 @@ TEST_F(ColourProfilesTest, OutputsShowTheSourcesColours) {
         {"p3.jpg", P::unscaled, F::heic, Carried::sourceProfile},
         {"adobe.jpg", P::unscaled, F::gif, Carried::none},
         {"adobe.png", P::unscaled, F::bmp, Carried::none},
+        {"adobe-alpha.png", P::unscaled, F::png, Carried::sourceProfile},
+        {"adobe-alpha.png", P::unscaled, F::gif, Carried::none},
+        {"adobe-alpha.png", P::unscaled, F::jpeg, Carried::sourceProfile},
         // Scaled outputs are sRGB.
         {"adobe.jpg", P::longestSide, F::jpeg, Carried::none},
         {"p3.jpg", P::longestSide, F::jpeg, Carried::none},
         {"adobe.heic", P::percentage, F::png, Carried::none},
         {"adobe.png", P::percentage, F::heic, Carried::none},
+        {"adobe-alpha.png", P::longestSide, F::png, Carried::none},
+        {"adobe-alpha.png", P::sizeLimit, F::png, Carried::none},
         {"adobe.jpg", P::sizeLimit, F::jpeg, Carried::none},
         {"adobe.png", P::sizeLimit, F::png, Carried::none},
         // Removing every datum keeps a colour space's profile and converts a camera's.
