@@ -70,6 +70,15 @@ std::string greyGamma18() {
     return savedProfile(profile);
 }
 
+// Adobe RGB without its red colorant: lcms2 reads it, but nothing can convert through it.
+std::string brokenProfile() {
+    const std::string whole = adobeRgb();
+    cmsHPROFILE profile =
+        cmsOpenProfileFromMem(whole.data(), static_cast<cmsUInt32Number>(whole.size()));
+    cmsWriteTag(profile, cmsSigRedColorantTag, nullptr);
+    return savedProfile(profile);
+}
+
 std::string srgbProfile() {
     return savedProfile(cmsCreate_sRGBProfile());
 }
@@ -344,6 +353,21 @@ TEST_F(ColourProfilesTest, SrgbAndUntaggedPixelsPassUnchanged) {
     }
 }
 
+// A profile nothing can convert through is ignored: the photo converts as one without a profile
+// would, at its own size and scaled.
+TEST_F(ColourProfilesTest, UnusableProfileIsIgnored) {
+    const fs::path source =
+        writeSource(folder_, "broken.jpg", withProfile(patches(), brokenProfile()));
+    for (const ResizeMode mode : {ResizeMode::none, ResizeMode::longestSide}) {
+        ImageOptions options;
+        options.resizeMode = mode;
+        options.maxSide = 128;
+        const fs::path output = folder_ / "broken-out.png";
+        ASSERT_NO_THROW(zaduravOmage(source, output, OutputFormat::png, options));
+        EXPECT_EQ(profileOf(output), "");
+    }
+}
+
 // CMYK, converted by hand rather than by libvips' thumbnail, is still scaled and turned upright.
 TEST_F(ColourProfilesTest, CmykIsScaledAndTurnedUpright) {
     const fs::path source = folder_ / "cmyk-sideways.jpg";
@@ -393,6 +417,8 @@ TEST(ColourProfileTest, TellsSrgbFromOtherSpacesAndDevicesFromSpaces) {
     }
     const std::string junk(500, 'x');
     EXPECT_FALSE(ColourProfile::read(junk.data(), junk.size()));
+    const std::string broken = brokenProfile();
+    EXPECT_FALSE(ColourProfile::read(broken.data(), broken.size()));
 }
 
 } // namespace

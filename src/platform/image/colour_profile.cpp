@@ -102,6 +102,20 @@ bool identifiesNoDevice(void* profile) {
            !cmsIsTag(profile, cmsSigDeviceMfgDescTag);
 }
 
+// Whether lcms2 can link the profile to sRGB, as every conversion does: a profile that parses
+// but cannot be linked (a tag missing or damaged) is treated as absent, so the photo converts as
+// it did without one instead of failing. The link is not optimised, which keeps this cheap.
+bool convertsToSrgb(void* profile, cmsUInt32Number format) {
+    const ProfileHandle srgb(cmsCreate_sRGBProfileTHR(quietContext()));
+    const cmsHTRANSFORM transform =
+        cmsCreateTransformTHR(quietContext(), profile, format, srgb.get(), TYPE_RGB_8,
+                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    if (transform == nullptr)
+        return false;
+    cmsDeleteTransform(transform);
+    return true;
+}
+
 } // namespace
 
 std::shared_ptr<const ColourProfile> ColourProfile::read(const void* data, std::size_t size) {
@@ -113,22 +127,28 @@ std::shared_ptr<const ColourProfile> ColourProfile::read(const void* data, std::
         return nullptr;
     auto made = std::make_shared<ColourProfile>();
     made->bytes_.assign(static_cast<const char*>(data), size);
+    cmsUInt32Number format = 0;
     switch (cmsGetColorSpace(profile.get())) {
     case cmsSigRgbData:
         made->space_ = Space::rgb;
         made->srgb_ = rgbIsSrgb(profile.get());
+        format = TYPE_RGB_8;
         break;
     case cmsSigGrayData:
         made->space_ = Space::grey;
         made->srgb_ = greyIsSrgb(profile.get());
+        format = TYPE_GRAY_8;
         break;
     case cmsSigCmykData:
         made->space_ = Space::cmyk;
+        format = TYPE_CMYK_8;
         break;
     default:
         made->space_ = Space::other;
         break;
     }
+    if (format != 0 && !made->srgb_ && !convertsToSrgb(profile.get(), format))
+        return nullptr;
     made->namesNoDevice_ = identifiesNoDevice(profile.get());
     return made;
 }
