@@ -39,14 +39,17 @@ long long targetSize(long long longest, const ImageOptions& options) {
 }
 
 // The image with the colour profile the metadata policy lets it carry. Removing all metadata
-// keeps the colours: a profile that only describes a colour space (Display P3, Adobe RGB) stays;
-// one that may name a device (a camera's or a scanner's own) goes, the pixels converted to sRGB
-// first. An sRGB profile goes without a transform.
+// keeps the colours without keeping anything the profile's maker wrote: a standard space's
+// profile (Display P3, Adobe RGB, ProPhoto RGB) is replaced by our own of that space, the same
+// bytes for every photo; any other (a camera's, a scanner's or a display's own, which may name
+// the device or single it out) goes, the pixels converted to sRGB first. An sRGB profile goes
+// without a transform.
 Image withProfileKept(const Image& image, const ImageOptions& options) {
     const auto& profile = image.profile();
-    if (options.metadata != MetadataMode::removeAll || !profile ||
-        (!profile->isSrgb() && profile->namesNoDevice()))
+    if (options.metadata != MetadataMode::removeAll || !profile)
         return image;
+    if (auto standard = ColourProfile::standardProfile(profile->standard()))
+        return Image(image.vips(), std::move(standard));
     try {
         return inSrgb(image);
     } catch (const ImageError&) {

@@ -43,8 +43,8 @@ ImageDestination openDestination(ImageType type, OutputFormat format);
 
 // Adds the image with the properties the metadata policy keeps (orientation always 1) to the
 // destination; flattens it over the background first for formats without alpha. The image's
-// colour profile goes with it, except when all metadata is removed and the profile may name a
-// device: the pixels are then converted to sRGB.
+// colour profile goes with it; when all metadata is removed, a standard space's profile is
+// replaced by our own of that space, and the pixels in any other are converted to sRGB.
 void addImage(const Image& image, ImageDestination& destination, OutputFormat format,
               const ImageOptions& options, const ImageProperties* sourceProperties, double quality);
 

@@ -49,11 +49,16 @@ std::string rgbProfile(const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve,
     return savedProfile(profile);
 }
 
-// Adobe RGB (1998): its primaries and a 2.2 gamma. An input-class copy stands for a camera's own
-// profile.
-std::string adobeRgb(cmsProfileClassSignature kind = cmsSigDisplayClass) {
+// Adobe RGB (1998): its primaries and a 2.2 gamma.
+std::string adobeRgb() {
     return rgbProfile({{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}},
-                      cmsBuildGamma(nullptr, 563.0 / 256.0), kind);
+                      cmsBuildGamma(nullptr, 563.0 / 256.0));
+}
+
+// A camera's own characterisation: primaries of no standard space, input class.
+std::string cameraProfile() {
+    return rgbProfile({{0.66, 0.33, 1}, {0.24, 0.69, 1}, {0.14, 0.07, 1}},
+                      cmsBuildGamma(nullptr, 2.2), cmsSigInputClass);
 }
 
 // Display P3: P3 primaries, sRGB's tone curve.
@@ -167,7 +172,9 @@ std::string profileOf(const fs::path& location) {
 
 enum class Path { unscaled, longestSide, percentage, sizeLimit, removeAll, pdfPage, cleanCopy };
 
-enum class Carried { sourceProfile, none };
+// What the output carries: the source's own profile, ours of the source's standard space, or
+// none (sRGB pixels; an sRGB profile is allowed).
+enum class Carried { sourceProfile, standardProfile, none };
 
 struct Case {
     const char* source;
@@ -206,7 +213,7 @@ protected:
             std::string("Exif\0\0", 6) + std::string(blob.begin(), blob.end());
         writeFile(folder_ / "adobe.heic",
                   encodeHeic(picture.copy_memory(), 95, exifBlock, {}, adobe));
-        profiles_["camera"] = adobeRgb(cmsSigInputClass);
+        profiles_["camera"] = cameraProfile();
         writeSource(folder_, "camera.jpg", withProfile(picture, profiles_["camera"]));
         profiles_["p3"] = displayP3();
         writeSource(folder_, "p3.jpg", withProfile(picture, profiles_["p3"]));
@@ -296,13 +303,16 @@ TEST_F(ColourProfilesTest, OutputsShowTheSourcesColours) {
         {"adobe-alpha.png", P::sizeLimit, F::png, Carried::none},
         {"adobe.jpg", P::sizeLimit, F::jpeg, Carried::none},
         {"adobe.png", P::sizeLimit, F::png, Carried::none},
-        // Removing every datum keeps a colour space's profile and converts a camera's.
-        {"adobe.jpg", P::removeAll, F::jpeg, Carried::sourceProfile},
+        // Removing every datum keeps a standard space, in our own profile of it, and converts a
+        // camera's own to sRGB.
+        {"adobe.jpg", P::removeAll, F::jpeg, Carried::standardProfile},
+        {"p3.jpg", P::removeAll, F::png, Carried::standardProfile},
+        {"camera.jpg", P::unscaled, F::jpeg, Carried::sourceProfile},
         {"camera.jpg", P::removeAll, F::jpeg, Carried::none},
         {"camera.jpg", P::removeAll, F::png, Carried::none},
-        {"adobe.jpg", P::cleanCopy, F::jpeg, Carried::sourceProfile},
-        {"adobe.tif", P::cleanCopy, F::tiff, Carried::sourceProfile},
-        {"adobe.heic", P::cleanCopy, F::heic, Carried::sourceProfile},
+        {"adobe.jpg", P::cleanCopy, F::jpeg, Carried::standardProfile},
+        {"adobe.tif", P::cleanCopy, F::tiff, Carried::standardProfile},
+        {"adobe.heic", P::cleanCopy, F::heic, Carried::standardProfile},
         {"camera.jpg", P::cleanCopy, F::jpeg, Carried::none},
         // Image PDF pages get sRGB pixels, also from a JPEG that would be embedded as it is.
         {"adobe.jpg", P::pdfPage, F::pdf, Carried::none},
@@ -330,6 +340,11 @@ TEST_F(ColourProfilesTest, OutputsShowTheSourcesColours) {
         const std::string carried = profileOf(output);
         if (c.carried == Carried::sourceProfile) {
             EXPECT_EQ(carried, profileOf(source));
+        } else if (c.carried == Carried::standardProfile) {
+            const std::string original = profileOf(source);
+            const auto standard = ColourProfile::read(original.data(), original.size())->standard();
+            ASSERT_TRUE(ColourProfile::standardProfile(standard));
+            EXPECT_EQ(carried, ColourProfile::standardProfile(standard)->bytes());
         } else if (!carried.empty()) { // sRGB, if anything
             const auto profile = ColourProfile::read(carried.data(), carried.size());
             EXPECT_TRUE(profile && profile->isSrgb());
@@ -386,35 +401,46 @@ TEST_F(ColourProfilesTest, CmykIsScaledAndTurnedUpright) {
     EXPECT_FALSE(loaded.image.profile());
 }
 
-TEST(ColourProfileTest, TellsSrgbFromOtherSpacesAndDevicesFromSpaces) {
+TEST(ColourProfileTest, RecognisesStandardSpacesByTheirNumbers) {
+    using S = ColourProfile::Standard;
     struct Expectation {
         std::string bytes;
         ColourProfile::Space space;
-        bool srgb;
-        bool namesNoDevice;
+        S standard;
     };
     const Expectation expectations[] = {
-        {srgbProfile(), ColourProfile::Space::rgb, true, true},
-        {adobeRgb(), ColourProfile::Space::rgb, false, true},
-        {adobeRgb(cmsSigInputClass), ColourProfile::Space::rgb, false, false},
-        {displayP3(), ColourProfile::Space::rgb, false, true},
-        {greyGamma18(), ColourProfile::Space::grey, false, false},
+        {srgbProfile(), ColourProfile::Space::rgb, S::srgb},
+        {adobeRgb(), ColourProfile::Space::rgb, S::adobeRgb},
+        {displayP3(), ColourProfile::Space::rgb, S::displayP3},
+        {cameraProfile(), ColourProfile::Space::rgb, S::none},
+        {greyGamma18(), ColourProfile::Space::grey, S::none},
     };
     for (const Expectation& e : expectations) {
         const auto profile = ColourProfile::read(e.bytes.data(), e.bytes.size());
         ASSERT_TRUE(profile);
         EXPECT_EQ(profile->space(), e.space);
-        EXPECT_EQ(profile->isSrgb(), e.srgb);
-        EXPECT_EQ(profile->namesNoDevice(), e.namesNoDevice);
+        EXPECT_EQ(profile->standard(), e.standard);
+        EXPECT_EQ(profile->isSrgb(), e.standard == S::srgb);
     }
-    // ghostscript's sRGB profile, where installed, is sRGB too though not lcms2's bytes.
-    const fs::path ghostscriptSrgb = "/usr/share/color/icc/ghostscript/srgb.icc";
-    if (fs::exists(ghostscriptSrgb)) {
-        const std::string bytes = readFile(ghostscriptSrgb);
+    // ghostscript's profiles, where installed, are other makers' bytes for the same spaces.
+    const fs::path ghostscript = "/usr/share/color/icc/ghostscript";
+    for (const auto& [name, standard] :
+         {std::pair{"srgb.icc", S::srgb}, std::pair{"a98.icc", S::adobeRgb},
+          std::pair{"rommrgb.icc", S::proPhotoRgb}}) {
+        if (!fs::exists(ghostscript / name))
+            continue;
+        const std::string bytes = readFile(ghostscript / name);
         const auto profile = ColourProfile::read(bytes.data(), bytes.size());
-        ASSERT_TRUE(profile);
-        EXPECT_TRUE(profile->isSrgb());
+        ASSERT_TRUE(profile) << name;
+        EXPECT_EQ(profile->standard(), standard) << name;
     }
+    // Our own profiles of the standard spaces read back as those spaces.
+    for (const S standard : {S::displayP3, S::adobeRgb, S::proPhotoRgb}) {
+        const auto written = ColourProfile::standardProfile(standard);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->standard(), standard);
+    }
+    EXPECT_FALSE(ColourProfile::standardProfile(S::srgb));
     const std::string junk(500, 'x');
     EXPECT_FALSE(ColourProfile::read(junk.data(), junk.size()));
     const std::string broken = brokenProfile();

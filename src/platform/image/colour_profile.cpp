@@ -42,64 +42,117 @@ double curveDistance(const cmsToneCurve* curve, const cmsToneCurve* reference) {
     return worst;
 }
 
-struct SrgbReference {
+const cmsTagSignature colorantTags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                         cmsSigBlueColorantTag};
+const cmsTagSignature curveTags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+
+// A standard space as lcms2 builds it: its colorants (adapted to the D50 connection space, as
+// profiles store them), its tone curve and, but for sRGB, the profile this program writes.
+struct Reference {
+    ColourProfile::Standard space = ColourProfile::Standard::none;
     std::array<cmsCIEXYZ, 3> colorants{};
-    cmsToneCurve* curve = nullptr; // shared by the three channels; lives as long as the process
+    cmsToneCurve* curve = nullptr; // read-only once made; lives as long as the process
+    std::string bytes;             // the profile written for it; empty for sRGB
 };
 
-const SrgbReference& srgbReference() {
-    static const SrgbReference reference = [] {
-        SrgbReference made;
-        const ProfileHandle srgb(cmsCreate_sRGBProfileTHR(quietContext()));
-        const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
-                                         cmsSigBlueColorantTag};
-        for (int i = 0; i < 3; ++i)
-            made.colorants[static_cast<std::size_t>(i)] =
-                *static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb.get(), tags[i]));
-        made.curve = cmsDupToneCurve(
-            static_cast<const cmsToneCurve*>(cmsReadTag(srgb.get(), cmsSigRedTRCTag)));
-        return made;
-    }();
-    return reference;
+cmsToneCurve* srgbCurve() {
+    const double parameters[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    return cmsBuildParametricToneCurve(quietContext(), 4, parameters);
 }
 
-// Within these, an 8-bit pixel converted from the profile to sRGB would move by less than one
-// step, so converting buys nothing.
+// The profile's bytes, with a fixed creation date: the same profile is the same bytes on every
+// run, and tells nothing about when a photo was converted.
+std::string savedWithFixedDate(void* profile) {
+    cmsUInt32Number size = 0;
+    std::string bytes;
+    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 36) {
+        bytes.resize(size);
+        cmsSaveProfileToMem(profile, bytes.data(), &size);
+        // Bytes 24 to 35: year, month, day, hours, minutes, seconds, 16 bits each, big-endian.
+        constexpr unsigned char date[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+        std::copy(std::begin(date), std::end(date), bytes.begin() + 24);
+    }
+    return bytes;
+}
+
+Reference reference(void* profile, ColourProfile::Standard space) {
+    Reference made;
+    made.space = space;
+    for (std::size_t i = 0; i < 3; ++i)
+        made.colorants[i] = *static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, colorantTags[i]));
+    made.curve =
+        cmsDupToneCurve(static_cast<const cmsToneCurve*>(cmsReadTag(profile, curveTags[0])));
+    return made;
+}
+
+Reference builtReference(ColourProfile::Standard space, const char* description,
+                         const cmsCIExyY& white, const cmsCIExyYTRIPLE& primaries,
+                         cmsToneCurve* curve) {
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const ProfileHandle profile(cmsCreateRGBProfileTHR(quietContext(), &white, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    cmsMLU* name = cmsMLUalloc(quietContext(), 1);
+    cmsMLUsetASCII(name, "en", "US", description);
+    cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, name);
+    cmsMLUfree(name);
+    Reference made = reference(profile.get(), space);
+    made.bytes = savedWithFixedDate(profile.get());
+    return made;
+}
+
+const std::array<Reference, 4>& references() {
+    static const std::array<Reference, 4> table = [] {
+        const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+        const cmsCIExyY d50{0.3457, 0.3585, 1.0};
+        const ProfileHandle srgb(cmsCreate_sRGBProfileTHR(quietContext()));
+        return std::array<Reference, 4>{
+            reference(srgb.get(), ColourProfile::Standard::srgb),
+            builtReference(ColourProfile::Standard::displayP3, "Display P3", d65,
+                           {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}}, srgbCurve()),
+            builtReference(ColourProfile::Standard::adobeRgb, "Adobe RGB (1998)", d65,
+                           {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}},
+                           cmsBuildGamma(quietContext(), 563.0 / 256.0)),
+            builtReference(ColourProfile::Standard::proPhotoRgb, "ProPhoto RGB", d50,
+                           {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}},
+                           cmsBuildGamma(quietContext(), 1.8)),
+        };
+    }();
+    return table;
+}
+
+// Within these, an 8-bit pixel converted between the two would move by less than a step.
 constexpr double colorantTolerance = 0.002;
 constexpr double curveTolerance = 1.0 / 255.0;
 
-bool rgbIsSrgb(void* profile) {
-    if (!cmsIsMatrixShaper(profile))
-        return false;
-    const SrgbReference& reference = srgbReference();
-    const cmsTagSignature colorants[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
-                                          cmsSigBlueColorantTag};
-    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
-    for (int i = 0; i < 3; ++i) {
-        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, colorants[i]));
-        const cmsCIEXYZ& wanted = reference.colorants[static_cast<std::size_t>(i)];
-        if (xyz == nullptr || std::fabs(xyz->X - wanted.X) > colorantTolerance ||
-            std::fabs(xyz->Y - wanted.Y) > colorantTolerance ||
-            std::fabs(xyz->Z - wanted.Z) > colorantTolerance)
+bool matches(void* profile, const Reference& wanted) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, colorantTags[i]));
+        const cmsCIEXYZ& target = wanted.colorants[i];
+        if (xyz == nullptr || std::fabs(xyz->X - target.X) > colorantTolerance ||
+            std::fabs(xyz->Y - target.Y) > colorantTolerance ||
+            std::fabs(xyz->Z - target.Z) > colorantTolerance)
             return false;
-        if (curveDistance(static_cast<const cmsToneCurve*>(cmsReadTag(profile, curves[i])),
-                          reference.curve) > curveTolerance)
+        if (curveDistance(static_cast<const cmsToneCurve*>(cmsReadTag(profile, curveTags[i])),
+                          wanted.curve) > curveTolerance)
             return false;
     }
     return true;
 }
 
-bool greyIsSrgb(void* profile) {
-    return curveDistance(static_cast<const cmsToneCurve*>(cmsReadTag(profile, cmsSigGrayTRCTag)),
-                         srgbReference().curve) <= curveTolerance;
+ColourProfile::Standard rgbStandard(void* profile) {
+    if (!cmsIsMatrixShaper(profile))
+        return ColourProfile::Standard::none;
+    for (const Reference& candidate : references())
+        if (matches(profile, candidate))
+            return candidate.space;
+    return ColourProfile::Standard::none;
 }
 
-bool identifiesNoDevice(void* profile) {
-    const cmsProfileClassSignature kind = cmsGetDeviceClass(profile);
-    return (kind == cmsSigDisplayClass || kind == cmsSigColorSpaceClass) &&
-           cmsGetColorSpace(profile) == cmsSigRgbData && cmsIsMatrixShaper(profile) &&
-           cmsGetHeaderModel(profile) == 0 && !cmsIsTag(profile, cmsSigDeviceModelDescTag) &&
-           !cmsIsTag(profile, cmsSigDeviceMfgDescTag);
+ColourProfile::Standard greyStandard(void* profile) {
+    return curveDistance(static_cast<const cmsToneCurve*>(cmsReadTag(profile, cmsSigGrayTRCTag)),
+                         references()[0].curve) <= curveTolerance
+               ? ColourProfile::Standard::srgb
+               : ColourProfile::Standard::none;
 }
 
 // Whether lcms2 can link the profile to sRGB, as every conversion does: a profile that parses
@@ -131,12 +184,12 @@ std::shared_ptr<const ColourProfile> ColourProfile::read(const void* data, std::
     switch (cmsGetColorSpace(profile.get())) {
     case cmsSigRgbData:
         made->space_ = Space::rgb;
-        made->srgb_ = rgbIsSrgb(profile.get());
+        made->standard_ = rgbStandard(profile.get());
         format = TYPE_RGB_8;
         break;
     case cmsSigGrayData:
         made->space_ = Space::grey;
-        made->srgb_ = greyIsSrgb(profile.get());
+        made->standard_ = greyStandard(profile.get());
         format = TYPE_GRAY_8;
         break;
     case cmsSigCmykData:
@@ -147,10 +200,25 @@ std::shared_ptr<const ColourProfile> ColourProfile::read(const void* data, std::
         made->space_ = Space::other;
         break;
     }
-    if (format != 0 && !made->srgb_ && !convertsToSrgb(profile.get(), format))
+    if (format != 0 && made->standard_ == Standard::none && !convertsToSrgb(profile.get(), format))
         return nullptr;
-    made->namesNoDevice_ = identifiesNoDevice(profile.get());
     return made;
+}
+
+std::shared_ptr<const ColourProfile> ColourProfile::standardProfile(Standard space) {
+    static const std::array<std::shared_ptr<const ColourProfile>, 4> written = [] {
+        std::array<std::shared_ptr<const ColourProfile>, 4> made;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            const std::string& bytes = references()[i].bytes;
+            if (!bytes.empty())
+                made[i] = read(bytes.data(), bytes.size());
+        }
+        return made;
+    }();
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (references()[i].space == space)
+            return written[i];
+    return nullptr;
 }
 
 } // namespace vrix

@@ -1,6 +1,6 @@
 #pragma once
-// An embedded ICC colour profile, read once with lcms2: what space it describes, whether its
-// numbers are sRGB's already, and whether it names no device.
+// An embedded ICC colour profile, read once with lcms2: what space it describes, and whether its
+// numbers are those of a standard space (sRGB, Display P3, Adobe RGB, ProPhoto RGB).
 
 #include <cstddef>
 #include <memory>
@@ -12,27 +12,29 @@ class ColourProfile {
 public:
     enum class Space { rgb, grey, cmyk, other };
 
-    // Nothing when the bytes are not a profile lcms2 can use.
+    // The standard spaces photos are kept in, recognised by their primaries and tone curves
+    // whatever the profile's maker wrote around them. A grey profile on sRGB's tone curve counts
+    // as sRGB.
+    enum class Standard { none, srgb, displayP3, adobeRgb, proPhotoRgb };
+
+    // Nothing when the bytes are not a profile lcms2 can read and convert to sRGB through.
     static std::shared_ptr<const ColourProfile> read(const void* data, std::size_t size);
+
+    // The profile of a standard RGB space as this program writes it: built with lcms2, the same
+    // bytes on every run, naming the space and nothing else. Nothing for none and srgb.
+    static std::shared_ptr<const ColourProfile> standardProfile(Standard space);
 
     const std::string& bytes() const { return bytes_; }
     Space space() const { return space_; }
+    Standard standard() const { return standard_; }
 
-    // An RGB profile whose primaries and tone curves are sRGB's, or a grey profile with sRGB's
-    // tone curve: pixels in it need no conversion to be sRGB.
-    bool isSrgb() const { return srgb_; }
-
-    // A matrix-and-curves RGB profile of a display or a colour space (Display P3, Adobe RGB,
-    // ProPhoto RGB) that names no device model in its header or its tags: the same profile for
-    // every image in that space, so it identifies nobody. Camera and scanner profiles (input
-    // class), table-based profiles and any profile naming a device model are not.
-    bool namesNoDevice() const { return namesNoDevice_; }
+    // Pixels in this profile are sRGB's numbers already: they need no conversion.
+    bool isSrgb() const { return standard_ == Standard::srgb; }
 
 private:
     std::string bytes_;
     Space space_ = Space::other;
-    bool srgb_ = false;
-    bool namesNoDevice_ = false;
+    Standard standard_ = Standard::none;
 };
 
 } // namespace vrix
