@@ -368,6 +368,28 @@ TEST_F(ColourProfilesTest, SrgbAndUntaggedPixelsPassUnchanged) {
     }
 }
 
+// A profile larger than one JPEG segment holds (a scanner's or a camera's can be) is written in
+// several and read back whole.
+TEST_F(ColourProfilesTest, LargeProfileSurvivesEveryFormat) {
+    const std::string small = cameraProfile();
+    cmsHPROFILE profile =
+        cmsOpenProfileFromMem(small.data(), static_cast<cmsUInt32Number>(small.size()));
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", std::string(150'000, 'x').c_str());
+    cmsWriteTag(profile, cmsSigCharTargetTag, text);
+    cmsMLUfree(text);
+    const std::string large = savedProfile(profile);
+    ASSERT_GT(large.size(), 140'000u);
+    const fs::path source = writeSource(folder_, "large.png", withProfile(patches(), large));
+    for (const OutputFormat format :
+         {OutputFormat::jpeg, OutputFormat::png, OutputFormat::tiff, OutputFormat::heic}) {
+        SCOPED_TRACE(shortName(format));
+        const fs::path output = folder_ / ("large-out." + std::string(fileExtension(format)));
+        zaduravOmage(source, output, format, ImageOptions{});
+        EXPECT_EQ(profileOf(output), large);
+    }
+}
+
 // A profile nothing can convert through is ignored: the photo converts as one without a profile
 // would, at its own size and scaled.
 TEST_F(ColourProfilesTest, UnusableProfileIsIgnored) {
