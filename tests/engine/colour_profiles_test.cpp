@@ -7,6 +7,7 @@
 #include "engine/pdf_pages.h"
 #include "platform/image/colour_profile.h"
 #include "platform/image/heic_encoder.h"
+#include "platform/image/srgb_conversion.h"
 #include "support/image_fixtures.h"
 
 #include <array>
@@ -463,10 +464,56 @@ TEST(ColourProfileTest, RecognisesStandardSpacesByTheirNumbers) {
         EXPECT_EQ(written->standard(), standard);
     }
     EXPECT_FALSE(ColourProfile::standardProfile(S::srgb));
+    EXPECT_FALSE(ColourProfile::standardProfile(S::none));
     const std::string junk(500, 'x');
     EXPECT_FALSE(ColourProfile::read(junk.data(), junk.size()));
     const std::string broken = brokenProfile();
     EXPECT_FALSE(ColourProfile::read(broken.data(), broken.size()));
+}
+
+} // namespace
+} // namespace vrix
+
+namespace vrix {
+namespace {
+
+// The conversion tables give lcms2's own answer (computed in floating point) within one step,
+// over a grid of every channel's values, for wide spaces and a camera's.
+TEST(SrgbConversionTest, MatchesLcmsWithinOneStep) {
+    for (const std::string& bytes :
+         {displayP3(), adobeRgb(), cameraProfile(),
+          ColourProfile::standardProfile(ColourProfile::Standard::proPhotoRgb)->bytes()}) {
+        const auto tables = SrgbConversion::fromProfile(bytes);
+        ASSERT_TRUE(tables);
+        cmsHPROFILE source =
+            cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHTRANSFORM reference = cmsCreateTransform(source, TYPE_RGB_8, srgb, TYPE_RGB_DBL,
+                                                     INTENT_RELATIVE_COLORIMETRIC, 0);
+        std::vector<unsigned char> grid;
+        for (int r = 0; r < 256; r += 5)
+            for (int g = 0; g < 256; g += 5)
+                for (int b = 0; b < 256; b += 5)
+                    grid.insert(grid.end(),
+                                {static_cast<unsigned char>(r), static_cast<unsigned char>(g),
+                                 static_cast<unsigned char>(b)});
+        const std::size_t count = grid.size() / 3;
+        std::vector<unsigned char> ours(grid.size());
+        tables->apply(grid.data(), ours.data(), count, 3);
+        std::vector<double> exact(grid.size());
+        cmsDoTransform(reference, grid.data(), exact.data(), static_cast<cmsUInt32Number>(count));
+        int worst = 0;
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            const long wanted = std::lround(std::clamp(exact[i], 0.0, 1.0) * 255.0);
+            worst = std::max(worst, static_cast<int>(std::labs(wanted - ours[i])));
+        }
+        EXPECT_LE(worst, 1);
+        cmsDeleteTransform(reference);
+        cmsCloseProfile(srgb);
+        cmsCloseProfile(source);
+    }
+    // A table-based or non-RGB profile has no tables: lcms2 converts it.
+    EXPECT_FALSE(SrgbConversion::fromProfile(greyGamma18()));
 }
 
 } // namespace

@@ -59,9 +59,6 @@ std::optional<Image> redrawn(const Image& image, int width, int height) {
             pixels = pixels.unpremultiply();
         if (pixels.format() != VIPS_FORMAT_UCHAR)
             pixels = pixels.cast(VIPS_FORMAT_UCHAR);
-        // Scaled pixels are sRGB; converted after the resize, where there are fewer of them.
-        if (image.needsConversionToSrgb())
-            pixels = transformedToSrgb(pixels, image.profile()->bytes());
         // The scale factors can land a pixel off the requested size: pad or trim to it.
         if (pixels.width() != width || pixels.height() != height) {
             pixels = pixels.embed(0, 0, std::max(width, pixels.width()),
@@ -69,9 +66,12 @@ std::optional<Image> redrawn(const Image& image, int width, int height) {
                                   VImage::option()->set("extend", VIPS_EXTEND_COPY));
             pixels = pixels.extract_area(0, 0, width, height);
         }
-        return Image(pixels.copy_memory());
+        // Scaled pixels are sRGB: converted after the resize, where there are fewer of them.
+        return inSrgb(Image(pixels.copy_memory(), image.profile()));
     } catch (const vips::VError&) {
         vips_error_clear();
+        return std::nullopt;
+    } catch (const ImageError&) {
         return std::nullopt;
     }
 }

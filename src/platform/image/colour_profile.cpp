@@ -221,4 +221,12 @@ std::shared_ptr<const ColourProfile> ColourProfile::standardProfile(Standard spa
     return nullptr;
 }
 
+const SrgbConversion* ColourProfile::srgbConversion() const {
+    std::call_once(conversionMade_, [this] {
+        if (space_ == Space::rgb)
+            conversion_ = SrgbConversion::fromProfile(bytes_);
+    });
+    return conversion_.get();
+}
+
 } // namespace vrix

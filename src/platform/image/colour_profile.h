@@ -2,8 +2,11 @@
 // An embedded ICC colour profile, read once with lcms2: what space it describes, and whether its
 // numbers are those of a standard space (sRGB, Display P3, Adobe RGB, ProPhoto RGB).
 
+#include "platform/image/srgb_conversion.h"
+
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace vrix {
@@ -31,10 +34,16 @@ public:
     // Pixels in this profile are sRGB's numbers already: they need no conversion.
     bool isSrgb() const { return standard_ == Standard::srgb; }
 
+    // The tables converting this RGB profile's 8-bit pixels to sRGB, made on first use (from any
+    // thread); nothing when it is not a matrix-and-curves profile.
+    const SrgbConversion* srgbConversion() const;
+
 private:
     std::string bytes_;
     Space space_ = Space::other;
     Standard standard_ = Standard::none;
+    mutable std::once_flag conversionMade_;
+    mutable std::unique_ptr<const SrgbConversion> conversion_;
 };
 
 } // namespace vrix

@@ -110,6 +110,36 @@ vips::VImage transformedToSrgb(const vips::VImage& pixels, const std::string& pr
     return converted;
 }
 
+namespace {
+
+void freeBuffer(VipsImage*, gpointer buffer) {
+    g_free(buffer);
+}
+
+// The pixels converted through the profile's tables into a new image held in memory.
+vips::VImage convertedByTables(const vips::VImage& image, const SrgbConversion& conversion) {
+    const unsigned char* in = pixelData(image);
+    const auto count =
+        static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
+    const std::size_t size = count * static_cast<std::size_t>(image.bands());
+    auto* buffer = static_cast<unsigned char*>(g_try_malloc(size));
+    if (buffer == nullptr)
+        throw ImageError("out of memory");
+    conversion.apply(in, buffer, count, image.bands());
+    VipsImage* raw = vips_image_new_from_memory(buffer, size, image.width(), image.height(),
+                                                image.bands(), VIPS_FORMAT_UCHAR);
+    if (raw == nullptr) {
+        g_free(buffer);
+        vips_error_clear();
+        throw ImageError("cannot hold pixels");
+    }
+    g_signal_connect(raw, "postclose", G_CALLBACK(freeBuffer), buffer);
+    raw->Type = VIPS_INTERPRETATION_sRGB;
+    return vips::VImage(raw, vips::STEAL);
+}
+
+} // namespace
+
 Image inSrgb(const Image& image) {
     if (!image.profile())
         return image;
@@ -117,6 +147,9 @@ Image inSrgb(const Image& image) {
         return Image(image.vips());
     initializeImaging();
     try {
+        const SrgbConversion* tables = image.profile()->srgbConversion();
+        if (tables != nullptr && image.bands() >= 3 && image.vips().format() == VIPS_FORMAT_UCHAR)
+            return Image(convertedByTables(image.vips(), *tables));
         return Image(transformedToSrgb(image.vips(), image.profile()->bytes()).copy_memory());
     } catch (const vips::VError& error) {
         vips_error_clear();

@@ -176,20 +176,24 @@ std::optional<Image> ImageSource::thumbnail(int maxPixelSize) const {
             },
             nullptr, nullptr);
     }
-    // Scaled pixels are drawn into sRGB, after the shrink so the transform sees few pixels.
-    const bool convert = scaled && profile != nullptr &&
-                         profile->space() == ColourProfile::Space::rgb && !profile->isSrgb();
-    return materialized(
+    std::optional<Image> image = materialized(
         [&] {
-            auto options = vips::VImage::option()
-                               ->set("height", maxPixelSize)
-                               ->set("size", VIPS_SIZE_DOWN)
-                               ->set("fail_on", VIPS_FAIL_ON_ERROR);
-            if (convert)
-                options->set("export_profile", "srgb")->set("intent", VIPS_INTENT_RELATIVE);
-            return vips::VImage::thumbnail(location_.c_str(), maxPixelSize, options);
+            return vips::VImage::thumbnail(location_.c_str(), maxPixelSize,
+                                           vips::VImage::option()
+                                               ->set("height", maxPixelSize)
+                                               ->set("size", VIPS_SIZE_DOWN)
+                                               ->set("fail_on", VIPS_FAIL_ON_ERROR));
         },
-        profile, scaled ? nullptr : profile_);
+        profile, profile_);
+    // Scaled pixels are drawn into sRGB, after the shrink so the conversion sees few pixels.
+    if (image && scaled) {
+        try {
+            image = inSrgb(*image);
+        } catch (const ImageError&) {
+            return std::nullopt;
+        }
+    }
+    return image;
 }
 
 std::optional<Image> ImageSource::decodeFull() const {
