@@ -53,7 +53,8 @@ std::optional<Image> materialized(const std::function<vips::VImage()>& make,
 }
 
 // The embedded profile when lcms2 reads it and it is of the pixels' kind: a profile of another
-// space than the pixels' is a damaged file's, and is ignored as if absent.
+// space than the pixels' is a damaged file's, and is ignored as if absent, as is any profile of
+// pixels stored in another space (Lab, for instance), which libvips converts on its own.
 std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header, bool cmyk) {
     if (vips_image_get_typeof(header.get_image(), VIPS_META_ICC_NAME) == 0)
         return nullptr;
@@ -69,10 +70,12 @@ std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header,
     const VipsInterpretation interpretation = header.interpretation();
     const bool grey =
         interpretation == VIPS_INTERPRETATION_B_W || interpretation == VIPS_INTERPRETATION_GREY16;
-    const ColourProfile::Space expected = cmyk   ? ColourProfile::Space::cmyk
-                                          : grey ? ColourProfile::Space::grey
-                                                 : ColourProfile::Space::rgb;
-    return profile->space() == expected ? profile : nullptr;
+    const bool rgb =
+        interpretation == VIPS_INTERPRETATION_sRGB || interpretation == VIPS_INTERPRETATION_RGB16;
+    const bool fits = (cmyk && profile->space() == ColourProfile::Space::cmyk) ||
+                      (grey && profile->space() == ColourProfile::Space::grey) ||
+                      (rgb && profile->space() == ColourProfile::Space::rgb);
+    return fits ? profile : nullptr;
 }
 
 void readMetadata(const std::filesystem::path& location, ImageProperties& properties) {
