@@ -1,6 +1,5 @@
 #include "platform/image/srgb_conversion.h"
 
-#include <algorithm>
 #include <cmath>
 #include <lcms2.h>
 #include <limits>
@@ -111,9 +110,13 @@ void SrgbConversion::apply(const unsigned char* in, unsigned char* out, std::siz
     const auto step = static_cast<std::size_t>(bands);
     const auto& m = matrix_;
     constexpr float top = static_cast<float>(outputSteps - 1);
+    // Written so that a damaged profile's NaN or infinity lands on an end of the table.
     const auto encode = [this](float linear) {
-        const float index = std::clamp(linear, 0.0f, 1.0f) * top + 0.5f;
-        return encoded_[static_cast<std::size_t>(index)];
+        if (!(linear > 0.0f))
+            return encoded_.front();
+        if (!(linear < 1.0f))
+            return encoded_.back();
+        return encoded_[static_cast<std::size_t>(linear * top + 0.5f)];
     };
     for (std::size_t i = 0; i < count; ++i, in += step, out += step) {
         const float r = linear_[0][in[0]];
