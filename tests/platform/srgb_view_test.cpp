@@ -3,6 +3,8 @@
 #include "support/image_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace vrix {
 namespace {
@@ -30,6 +32,18 @@ testing::Colour meanOf(const Image& image) {
                            static_cast<std::size_t>(image.width()) *
                                static_cast<std::size_t>(image.height()),
                            image.bands());
+}
+
+// The names of the blocks of bytes (profile, Exif, XMP) the image carries.
+std::vector<std::string> metadataBlocksOf(const Image& image) {
+    VipsImage* raw = image.vips().get_image();
+    std::vector<std::string> blocks;
+    gchar** fields = vips_image_get_fields(raw);
+    for (gchar** field = fields; *field != nullptr; ++field)
+        if (vips_image_get_typeof(raw, *field) == VIPS_TYPE_BLOB)
+            blocks.emplace_back(*field);
+    g_strfreev(fields);
+    return blocks;
 }
 
 TEST_F(SrgbViewTest, APhotoIsShownThroughItsOwnProfile) {
@@ -70,9 +84,10 @@ TEST_F(SrgbViewTest, APhotoIsShownThroughItsOwnProfile) {
         EXPECT_EQ(thumbnail->width(), turned ? 60 : 80);
         EXPECT_EQ(thumbnail->height(), turned ? 80 : 60);
         EXPECT_LE(testing::deltaE(meanOf(*thumbnail), expected), 2.0);
-        // Its pixels are sRGB now: no profile goes with them (a HEIC's would point at freed
-        // memory in libvips 8.14 once the file is decoded).
-        EXPECT_EQ(vips_image_get_typeof(thumbnail->vips().get_image(), VIPS_META_ICC_NAME), 0u);
+        // Its pixels are sRGB now: no profile goes with them, nor any other block of the
+        // file's metadata (a HEIC's profile, Exif and XMP would point at freed memory in
+        // libvips 8.14 once the file is decoded).
+        EXPECT_EQ(metadataBlocksOf(*thumbnail), std::vector<std::string>());
 
         const auto large = srgbThumbnail(file, 1600, 1600);
         ASSERT_TRUE(large);

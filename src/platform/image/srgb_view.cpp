@@ -115,11 +115,17 @@ VImage normalized(VImage image) {
     return image;
 }
 
-// The picture held in memory. Its pixels are sRGB (or grey) now, so no profile goes with them;
-// libvips 8.14 would also leave a HEIC's profile pointing at memory freed once it is decoded.
+// The picture held in memory. Its pixels are sRGB (or grey) now, so no profile goes with them,
+// nor any other block of the file's metadata: libvips 8.14 leaves a HEIC's blocks (profile,
+// Exif, XMP) pointing at memory freed once the file is decoded.
 Image screenImage(const VImage& image) {
     VImage shown = normalized(image).copy();
-    vips_image_remove(shown.get_image(), VIPS_META_ICC_NAME);
+    VipsImage* raw = shown.get_image();
+    gchar** fields = vips_image_get_fields(raw);
+    for (gchar** field = fields; *field != nullptr; ++field)
+        if (vips_image_get_typeof(raw, *field) == VIPS_TYPE_BLOB)
+            vips_image_remove(raw, *field);
+    g_strfreev(fields);
     return Image(shown.copy_memory());
 }
 

@@ -14,8 +14,8 @@
 namespace vrix {
 
 // The first image reduced to fit within maxWidth × maxHeight (never enlarged), with the
-// orientation applied, 8-bit grey or sRGB. Nothing when the file cannot be read, claims more
-// pixels than ImageSource::maxPixels, or fails to decode.
+// orientation applied, 8-bit grey or sRGB, without the file's metadata. Nothing when the file
+// cannot be read, claims more pixels than ImageSource::maxPixels, or fails to decode.
 std::optional<Image> srgbThumbnail(const std::filesystem::path& file, int maxWidth, int maxHeight);
 
 // Whether colours stored under this ICC profile look different once shown in sRGB, so that
