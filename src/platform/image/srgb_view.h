@@ -20,8 +20,8 @@ std::optional<Image> srgbThumbnail(const std::filesystem::path& file, int maxWid
 
 // Whether colours stored under this ICC profile look different once shown in sRGB, so that
 // showing them needs a transform: false for sRGB itself and its equivalents (within the
-// rounding of 8-bit levels), and for bytes that are not a usable profile (shown as they are).
-// CMYK and other non-RGB, non-grey profiles always differ.
+// rounding of 8-bit levels), for bytes that are not a usable profile (shown as they are) and
+// for profiles of a space pictures are not shown through (Lab, XYZ). CMYK profiles always differ.
 bool differsFromSrgb(const void* profile, std::size_t length);
 
 } // namespace vrix
