@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sstream>
 
 using namespace vrix;
@@ -68,6 +69,28 @@ TEST(ListCounters, CountAsWordCounts) {
     markers += counters.next(levels, 0);
     // A level not counted yet shows its first number; deeper levels start over after an item.
     EXPECT_EQ(markers, "0.i|0.|1.|1.i|1.ii|\u2022||2.|2.i|||7.");
+}
+
+// A hostile level cannot make every item a large piece of text, nor a count wrap around.
+TEST(ListCounters, MarkersStayShortAndCountsStopAtTheLargestNumber) {
+    ListLevelFormats levels;
+    levels[0] = {NumberFormat::lowerLetter, "%1", 100000}; // "d" 3847 times
+    levels[1].text.clear();
+    for (int i = 0; i < 100; ++i)
+        levels[1].text += "\u2022"; // 300 bytes: cut between two characters
+    levels[2] = {NumberFormat::decimal, std::string(200, '.') + "%1%1%1", 1};
+    levels[3] = {NumberFormat::bullet, std::string(4096, 'x'), 1};
+    levels[4] = {NumberFormat::decimal, "%5.", std::numeric_limits<long>::max()};
+    ListCounters counters;
+    EXPECT_EQ(counters.next(levels, 0), std::string(maxListMarkerBytes, 'd'));
+    std::string bullets;
+    for (int i = 0; i < 85; ++i)
+        bullets += "\u2022";
+    EXPECT_EQ(counters.next(levels, 1), bullets);
+    EXPECT_EQ(counters.next(levels, 2), std::string(200, '.') + std::string(56, 'd'));
+    EXPECT_EQ(counters.next(levels, 3), std::string(maxListMarkerBytes, 'x'));
+    EXPECT_EQ(counters.next(levels, 4), "9223372036854775807.");
+    EXPECT_EQ(counters.next(levels, 4), "9223372036854775807.");
 }
 
 TEST(RtfLists, MarkersAsWrittenOrCounted) {
@@ -146,11 +169,30 @@ TEST(RtfLists, BrokenListTablesEndCleanly) {
                             R"(\listid1}{\list\listid1}}{\*\listoverridetable{\listoverride)"
                             R"(\listid1\ls1{\lfolevel\listoverridestartat\levelstartat-5}}})"
                             R"(\pard\ls1\ilvl99 x\par\pard\ls-3\ilvl-2 y\par)"
-                            R"({\listtext{\listtext a}b\par}\pard{\*\pn\pnlvl99\pnstart-7}z\par}})";
+                            R"({\listtext{\listtext a}b\par}\pard{\*\pn\pnlvl99\pnstart-7}z\par)"
+                            R"(\pard{\*\pn\pnlvl-2147483648\pnstart2147483647}w\par}})";
     const std::string text = readRtf(rtf).string();
     EXPECT_NE(text.find("x\n"), std::string::npos);
     EXPECT_NE(text.find("y\n"), std::string::npos);
     EXPECT_NE(text.find("z\n"), std::string::npos);
+    EXPECT_NE(text.find("2147483647\tw\n"), std::string::npos);
+}
+
+// Items under one numbered at 100000 in letters, whose level repeats that number in every
+// placeholder it can hold, stay short.
+TEST(RtfLists, RepeatedHugeNumbersStayShort) {
+    std::string repeated = "\\'ff";
+    for (int i = 0; i < 255; ++i)
+        repeated += "\\'00";
+    const std::string rtf =
+        R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc4\levelstartat100000{\leveltext\'01\'00;}})"
+        R"({\listlevel\levelnfc0{\leveltext)" +
+        repeated +
+        R"(;}}\listid1}}{\*\listoverridetable{\listoverride\listid1\ls1}})"
+        R"(\pard\ls1 top\par\ilvl1 a\par b\par c\par})";
+    const std::string text = readRtf(rtf).string();
+    EXPECT_EQ(text.substr(text.size() - 3), "\tc\n");
+    EXPECT_LE(text.size(), 4 * (maxListMarkerBytes + 1) + 14);
 }
 
 // The same document as Word 97 and as RTF, both saved by LibreOffice, read as the DOCX reader

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 namespace vrix {
@@ -42,6 +43,17 @@ std::string letters(long value) {
     // a..z, then aa..zz, as word processors count.
     const char letter = static_cast<char>('a' + (value - 1) % 26);
     return std::string(static_cast<size_t>((value - 1) / 26 + 1), letter);
+}
+
+// A marker cut to its longest whole characters within maxListMarkerBytes.
+std::string withinMarkerLength(std::string marker) {
+    if (marker.size() <= maxListMarkerBytes)
+        return marker;
+    size_t end = maxListMarkerBytes;
+    while (end > 0 && (static_cast<unsigned char>(marker[end]) & 0xC0) == 0x80)
+        --end;
+    marker.resize(end);
+    return marker;
 }
 
 std::string upper(std::string text) {
@@ -113,7 +125,10 @@ std::string ListCounters::next(const ListLevelFormats& levels, int level) {
     if (level < 0 || level > 8)
         return {};
     const auto index = static_cast<size_t>(level);
-    values_[index] = counting_[index] ? values_[index] + 1 : levels[index].start;
+    if (!counting_[index])
+        values_[index] = levels[index].start;
+    else if (values_[index] < std::numeric_limits<long>::max())
+        ++values_[index];
     counting_[index] = true;
     for (size_t deeper = index + 1; deeper < counting_.size(); ++deeper)
         counting_[deeper] = false;
@@ -121,10 +136,10 @@ std::string ListCounters::next(const ListLevelFormats& levels, int level) {
     if (own.format == NumberFormat::none)
         return {};
     if (own.format == NumberFormat::bullet)
-        return visibleBullet(own.text);
+        return withinMarkerLength(visibleBullet(own.text));
     std::string marker;
     const std::string& pattern = own.text;
-    for (size_t i = 0; i < pattern.size(); ++i) {
+    for (size_t i = 0; i < pattern.size() && marker.size() <= maxListMarkerBytes; ++i) {
         if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' &&
             pattern[i + 1] <= '9') {
             // A level not counted yet shows its first number.
@@ -136,13 +151,14 @@ std::string ListCounters::next(const ListLevelFormats& levels, int level) {
             marker.push_back(pattern[i]);
         }
     }
-    return marker;
+    return withinMarkerLength(std::move(marker));
 }
 
 void ListCounters::restartAt(int level, long start) {
     if (level < 0 || level > 8)
         return;
-    values_[static_cast<size_t>(level)] = start - 1;
+    values_[static_cast<size_t>(level)] =
+        start > std::numeric_limits<long>::min() ? start - 1 : start;
     counting_[static_cast<size_t>(level)] = true;
 }
 

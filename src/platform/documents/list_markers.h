@@ -32,12 +32,17 @@ struct ListLevelFormat {
 };
 using ListLevelFormats = std::array<ListLevelFormat, 9>;
 
+// A marker longer than this is cut: a level's text repeating a huge number would otherwise make
+// every item of a small hostile document a large piece of text.
+inline constexpr size_t maxListMarkerBytes = 256;
+
 // The counters of one list, numbered as Word numbers: an item continues the count of its level
 // through the whole list, and ends the counts of the levels below it.
 class ListCounters {
 public:
-    // Counts an item at `level` (0..8) and returns its marker; empty when its level shows
-    // nothing (or the level is out of range).
+    // Counts an item at `level` (0..8) and returns its marker, at most maxListMarkerBytes long;
+    // empty when its level shows nothing (or the level is out of range). A count stops at the
+    // largest number rather than wrapping.
     std::string next(const ListLevelFormats& levels, int level);
     // The next item at `level` is numbered `start`.
     void restartAt(int level, long start);
