@@ -855,7 +855,7 @@ void RtfReader::handleNumberingWord(const RtfToken& token) {
         n.level = 0;
         n.bullet = true;
     } else if (w == "pnlvl" && token.hasParameter) {
-        n.level = std::clamp(p - 1, 0, 8);
+        n.level = std::clamp(p, 1, 9) - 1;
     } else if (w == "pnlvlcont") {
         n.continuation = true;
     } else if (w == "pndec" || w == "pnord" || w == "pnordt" || w == "pncard") {
