@@ -119,13 +119,14 @@ TEST(RtfLists, MarkersAsWrittenOrCounted) {
              R"(\pard\ls3\ilvl4 simple\par\pard\ls3 simple two\par\pard\ls9 unknown\par})",
          "1.\tone\n1.a)\tone a\n\u2022\tdot\n1.b)\tone b\nplain\n2.\ttwo\n1.\trestarted\n"
          "2.\tnext\niii)\tsimple\niv)\tsimple two\nunknown\n"},
-        {"what the writer wrote wins, once per paragraph; an empty item keeps its number",
+        {"what the writer wrote wins, once per paragraph; an empty item keeps its number, an "
+         "item opening with hidden text too",
          R"({\rtf1)" + listTable +
              R"(\pard\ls1 {\listtext 7.\tab}seven\par)"
              R"(\pard\ls1 {\listtext\f1\'b7\tab}{\listtext x\tab}dot\par)"
              R"(\pard\ls1\ilvl2 {\listtext \u0\'00\tab}nothing written\par)"
-             R"(\pard\ls1 \par})",
-         "7.\tseven\n\u2022\tdot\n\u2022\tnothing written\n3.\t\n"},
+             R"(\pard\ls1 \par\pard\ls1 {\v hidden }shown\par})",
+         "7.\tseven\n\u2022\tdot\n\u2022\tnothing written\n3.\t\n4.\tshown\n"},
         {"old \\pn groups alone: formats, levels, text before and after, continuation",
          R"({\rtf1{\fonttbl{\f0 Times;}{\f1\fcharset2 Symbol;}})"
          R"(\pard{\*\pn\pnlvlbody\pndec\pnstart1{\pntxta .}}one\par)"

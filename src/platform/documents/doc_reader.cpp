@@ -207,7 +207,10 @@ ListItem listItem(DocContext& c, const PAP& pap) {
 void appendPendingMarker(DocContext& c) {
     if (c.pendingMarker.empty())
         return;
-    c.builder.append(c.pendingMarker + "\t", c.style);
+    // In the style of the item's first text, but shown even when that text is hidden or deleted.
+    CharacterStyle style = c.style;
+    style.hidden = false;
+    c.builder.append(c.pendingMarker + "\t", style);
     c.pendingMarker.clear();
 }
 

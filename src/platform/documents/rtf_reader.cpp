@@ -648,7 +648,10 @@ void RtfReader::countListItem() {
     }
     oldListOpen_ = p.numbering.on && list == nullptr;
     if (!paragraphHasMarker_ && !marker.empty()) {
-        builder_.append(marker + "\t", characterStyle());
+        // In the style of the item's first text, but shown even when that text is hidden.
+        CharacterStyle style = characterStyle();
+        style.hidden = false;
+        builder_.append(marker + "\t", style);
         paragraphHasMarker_ = true;
     }
 }
