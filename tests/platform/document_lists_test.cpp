@@ -127,6 +127,12 @@ TEST(RtfLists, MarkersAsWrittenOrCounted) {
              R"(\pard\ls1\ilvl2 {\listtext \u0\'00\tab}nothing written\par)"
              R"(\pard\ls1 \par\pard\ls1 {\v hidden }shown\par})",
          "7.\tseven\n\u2022\tdot\n\u2022\tnothing written\n3.\t\n4.\tshown\n"},
+        {"items in table cells, an empty one too: the cell's tab comes before the marker",
+         R"({\rtf1)" + listTable +
+             R"(\trowd\cellx100\cellx200\cellx300\pard\intbl\ls1 {\listtext 1.\tab}a\cell)"
+             R"({\listtext 2.\tab}b\cell c\cell\row)"
+             R"(\trowd\cellx100\cellx200\cellx300\pard\intbl\ls1 d\cell\cell\pard\intbl plain\cell\row})",
+         "1.\ta\t2.\tb\t3.\tc\n4.\td\t5.\t\tplain\n"},
         {"old \\pn groups alone: formats, levels, text before and after, continuation",
          R"({\rtf1{\fonttbl{\f0 Times;}{\f1\fcharset2 Symbol;}})"
          R"(\pard{\*\pn\pnlvlbody\pndec\pnstart1{\pntxta .}}one\par)"

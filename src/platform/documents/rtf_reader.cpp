@@ -143,6 +143,7 @@ private:
     void finishListLevel();
     void finishListMarker(const GroupState& outer);
     void countListItem();
+    void appendMarker(const std::string& marker, const CharacterStyle& style);
     const ListEntry* paragraphList(int& level) const;
 
     RtfLexer lexer_;
@@ -195,6 +196,7 @@ private:
     bool markerInSymbolFont_ = false;
     bool paragraphHasMarker_ = false;
     bool paragraphCounted_ = false;
+    bool lineHasMarker_ = false; // the output line (a whole table row) shows a marker
 };
 
 // Destinations whose content never shows as document text.
@@ -427,7 +429,7 @@ std::optional<ParagraphStyle> RtfReader::paragraphStyle() const {
                                              : std::abs(p.lineSpacing) / 20.0;
         style.lineSpacing = std::max(0.0, wanted - fontLine);
     }
-    if (paragraphHasMarker_) {
+    if (lineHasMarker_) {
         addListTabStop(style);
     }
     if (style == ParagraphStyle{}) {
@@ -608,6 +610,18 @@ void RtfReader::endParagraph() {
     builder_.endParagraph(characterStyle().attributes());
     paragraphHasMarker_ = false;
     paragraphCounted_ = false;
+    lineHasMarker_ = false;
+}
+
+// A list item's marker and its tab; in a table, after the tab that ends the previous cell.
+void RtfReader::appendMarker(const std::string& marker, const CharacterStyle& style) {
+    if (pendingCell_) {
+        pendingCell_ = false;
+        builder_.append("\t", style);
+    }
+    builder_.append(marker + "\t", style);
+    paragraphHasMarker_ = true;
+    lineHasMarker_ = true;
 }
 
 // ---- Lists -------------------------------------------------------------------------------
@@ -651,8 +665,7 @@ void RtfReader::countListItem() {
         // In the style of the item's first text, but shown even when that text is hidden.
         CharacterStyle style = characterStyle();
         style.hidden = false;
-        builder_.append(marker + "\t", style);
-        paragraphHasMarker_ = true;
+        appendMarker(marker, style);
     }
 }
 
@@ -671,8 +684,7 @@ void RtfReader::finishListMarker(const GroupState& outer) {
         if (markerInSymbolFont_) {
             style.family.clear(); // the bullet it became is in every font
         }
-        builder_.append(visibleBullet(marker) + "\t", style);
-        paragraphHasMarker_ = true;
+        appendMarker(visibleBullet(marker), style);
     }
     markerText_.clear();
 }
@@ -996,8 +1008,18 @@ void RtfReader::handleControlWord(const RtfToken& token) {
     } else if (w == "tab") {
         emit("\t");
     } else if (w == "cell" || w == "nestcell") {
+        // Each cell's paragraph is an item of its own, an empty one too.
+        if (s.destination == Destination::text) {
+            if (!paragraphCounted_) {
+                countListItem();
+            }
+            paragraphHasMarker_ = paragraphCounted_ = false;
+        }
         pendingCell_ = true;
     } else if (w == "row" || w == "nestrow") {
+        if (s.destination == Destination::text) {
+            paragraphCounted_ = true; // the row's end is no item
+        }
         endParagraph();
     } else if (w == "u" && token.hasParameter) {
         emitCodepoint(static_cast<char32_t>(p < 0 ? p + 65536 : p) & 0x1FFFFF);
