@@ -185,6 +185,19 @@ TEST(RtfLists, BrokenListTablesEndCleanly) {
     EXPECT_NE(text.find("2147483647\tw\n"), std::string::npos);
 }
 
+// Marker texts as written are kept to their first 256 bytes, cut between characters.
+TEST(RtfLists, LongWrittenMarkersAreCut) {
+    std::string e300;
+    for (int i = 0; i < 300; ++i)
+        e300 += "\\'e9";
+    std::string e128;
+    for (int i = 0; i < 128; ++i)
+        e128 += "\u00E9";
+    const std::string rtf = R"({\rtf1\ansi\pard{\listtext )" + e300 + R"(\tab}one\par)" +
+                            R"(\pard{\*\pn\pnlvlblt{\pntxtb )" + e300 + R"(}}two\par})";
+    EXPECT_EQ(readRtf(rtf).string(), e128 + "\tone\n" + e128 + "\ttwo\n");
+}
+
 // Items under one numbered at 100000 in letters, whose level repeats that number in every
 // placeholder it can hold, stay short.
 TEST(RtfLists, RepeatedHugeNumbersStayShort) {
