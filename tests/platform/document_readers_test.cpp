@@ -523,22 +523,40 @@ TEST(HtmlReader, StyleSheetPropertiesReachRunsAndParagraphs) {
 }
 
 TEST(HtmlReader, HostileStyleSheetsEndTheirWorkNotTheText) {
-    // Thousands of long descendant selectors against a deep page: too much matching to finish,
-    // so the sheet stops applying; the text and its style="" attributes are all there.
-    std::string html = "<style>";
-    for (int i = 0; i < 3000; ++i) {
-        for (int k = 0; k < 30; ++k)
-            html += "div ";
-        html += "p.c" + std::to_string(i) + ", div p{color:blue}";
+    // Pages whose sheets would take minutes to match or apply in full: the sheet stops applying
+    // after a fixed amount of work, counted by what each test reads; the text and its style=""
+    // attributes are all there.
+    const auto repeat = [](std::string_view s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string redX = "<i style=\"color:red\">x</i>";
+    std::string descendants = "<style>";
+    for (int i = 0; i < 3000; ++i)
+        descendants += repeat("div ", 30) + "p.c" + std::to_string(i) + ", div p{color:blue}";
+    struct Case {
+        std::string html;
+        size_t redX; // every "x" of the page, red as its style="" says
+    };
+    const Case cases[] = {
+        // Thousands of long descendant selectors against a deep page.
+        {descendants + "</style>" + repeat("<div>", 400) + repeat(redX, 1000), 1000},
+        // One class named fifty thousand times, and the class the rule also needs last.
+        {"<style>.a.z{color:blue}</style><p class=\"" + repeat("a ", 50000) + "z\">" + redX, 1},
+        // Every element tested for :first-child behind a long run of comments.
+        {"<style>:first-child{color:blue}</style><div>" + repeat("<!---->", 50000) +
+             repeat(redX, 50000),
+         50000},
+        // A rule with twenty thousand declarations for every element.
+        {"<style>*{" + repeat("color:blue;", 20000) + "}</style>" + repeat(redX, 20000), 20000},
+    };
+    for (const Case& c : cases) {
+        const AttributedString text = readHtml(c.html);
+        EXPECT_EQ(std::count(text.string().begin(), text.string().end(), 'x'), c.redX);
+        EXPECT_EQ(textWhere(text, isRed), std::string(c.redX, 'x'));
     }
-    html += "</style>";
-    for (int i = 0; i < 400; ++i)
-        html += "<div>";
-    for (int i = 0; i < 1000; ++i)
-        html += "<p style=\"color:red\">x</p>";
-    const AttributedString text = readHtml(html);
-    EXPECT_EQ(text.string().size(), 2000u);
-    EXPECT_EQ(textWhere(text, isRed).size(), 1000u);
 }
 
 TEST(HtmlReader, ListMarkersFromTypeStartAndListStyle) {

@@ -158,8 +158,7 @@ std::string_view attributeValue(const GumboNode* node, const char* name) {
     return attribute != nullptr ? std::string_view(attribute->value) : std::string_view();
 }
 
-template <typename Visit> void forEachClass(const GumboNode* node, Visit visit) {
-    const std::string_view classes = attributeValue(node, "class");
+template <typename Visit> void forEachClass(std::string_view classes, Visit visit) {
     size_t i = 0;
     while (i < classes.size()) {
         while (i < classes.size() && isSpace(classes[i]))
@@ -173,12 +172,6 @@ template <typename Visit> void forEachClass(const GumboNode* node, Visit visit) 
     }
 }
 
-bool hasClass(const GumboNode* node, std::string_view name) {
-    bool found = false;
-    forEachClass(node, [&](std::string_view c) { return found = c == name; });
-    return found;
-}
-
 bool isElement(const GumboNode* node) {
     return node != nullptr &&
            (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE);
@@ -188,10 +181,17 @@ const GumboNode* parentElement(const GumboNode* node) {
     return isElement(node->parent) ? node->parent : nullptr;
 }
 
-std::string unknownTagName(const GumboNode* node) {
+bool hasClass(std::string_view classes, std::string_view name) {
+    bool found = false;
+    forEachClass(classes, [&](std::string_view c) { return found = c == name; });
+    return found;
+}
+
+// Whether the element's tag, one the parser does not know, is name (lower case).
+bool hasUnknownTag(const GumboNode* node, std::string_view name) {
     GumboStringPiece piece = node->v.element.original_tag;
     gumbo_tag_from_original_text(&piece);
-    return lower(std::string_view(piece.data, piece.length));
+    return piece.length == name.size() && lower(std::string_view(piece.data, piece.length)) == name;
 }
 
 } // namespace
@@ -375,19 +375,32 @@ bool CssStyleSheet::parseSelector(std::string_view text, Selector& selector) {
     return true;
 }
 
-bool CssStyleSheet::matches(const Compound& compound, const GumboNode* node) {
+// Each test counts as one unit of work, plus what it reads beyond that: the element's
+// attributes (looked up one by one), its class list once for each class named, and the
+// siblings before it. So long class lists, thousands of attributes or long runs of comments
+// cannot make a test cost far more than the limit counts.
+bool CssStyleSheet::matches(const Compound& compound, const GumboNode* node) const {
     const GumboElement& element = node->v.element;
     if (compound.tag != GUMBO_TAG_LAST) {
         if (element.tag != compound.tag)
             return false;
-        if (compound.tag == GUMBO_TAG_UNKNOWN && unknownTagName(node) != compound.unknownTag)
-            return false;
+        if (compound.tag == GUMBO_TAG_UNKNOWN) {
+            work_ += compound.unknownTag.size() / 64;
+            if (!hasUnknownTag(node, compound.unknownTag))
+                return false;
+        }
     }
+    if (!compound.id.empty() || !compound.classes.empty() || compound.link)
+        work_ += element.attributes.length / 8;
     if (!compound.id.empty() && attributeValue(node, "id") != compound.id)
         return false;
-    for (const std::string& c : compound.classes) {
-        if (!hasClass(node, c))
-            return false;
+    if (!compound.classes.empty()) {
+        const std::string_view classes = attributeValue(node, "class");
+        for (const std::string& c : compound.classes) {
+            work_ += 1 + classes.size() / 8;
+            if (work_ >= maxWork || !hasClass(classes, c))
+                return false;
+        }
     }
     if (compound.link &&
         (element.tag != GUMBO_TAG_A || gumbo_get_attribute(&element.attributes, "href") == nullptr))
@@ -399,7 +412,9 @@ bool CssStyleSheet::matches(const Compound& compound, const GumboNode* node) {
         const GumboVector& siblings = parent->type == GUMBO_NODE_DOCUMENT
                                           ? parent->v.document.children
                                           : parent->v.element.children;
-        for (unsigned k = 0; k < node->index_within_parent && k < siblings.length; ++k) {
+        // Back to the nearest element before it, if any: usually only a blank lies between.
+        for (size_t k = std::min<size_t>(node->index_within_parent, siblings.length); k-- > 0;) {
+            ++work_;
             if (isElement(static_cast<const GumboNode*>(siblings.data[k])))
                 return false;
         }
@@ -443,11 +458,18 @@ void CssStyleSheet::candidates(const GumboNode* element, std::vector<const Rule*
         if (auto found = byId_.find(std::string(id)); found != byId_.end())
             take(found->second);
     }
-    forEachClass(element, [&](std::string_view c) {
-        if (auto found = byClass_.find(std::string(c)); found != byClass_.end())
-            take(found->second);
+    // Each class once, however often the element names it: every rule is then found once.
+    std::vector<std::string_view> classes;
+    forEachClass(attributeValue(element, "class"), [&](std::string_view c) {
+        classes.push_back(c);
         return false;
     });
+    std::sort(classes.begin(), classes.end());
+    classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+    for (std::string_view c : classes) {
+        if (auto found = byClass_.find(std::string(c)); found != byClass_.end())
+            take(found->second);
+    }
     if (auto found = byTag_.find(element->v.element.tag); found != byTag_.end())
         take(found->second);
     take(universal_);
@@ -469,8 +491,10 @@ std::vector<CssDeclaration> CssStyleSheet::cascade(const GumboNode* element,
                        ? a->selector.specificity < b->selector.specificity
                        : a->order < b->order;
         });
-        // A class named twice on the element finds its rules twice.
-        found.erase(std::unique(found.begin(), found.end()), found.end());
+        // Copying and applying the declarations is work too, a few tests' worth each: a rule
+        // with thousands of them matching every element counts for what it costs.
+        for (const Rule* rule : found)
+            work_ += 4 * blocks_[rule->declarations].size();
     }
     const std::vector<CssDeclaration> own = parseCssDeclarations(inlineStyle);
     std::vector<CssDeclaration> out;

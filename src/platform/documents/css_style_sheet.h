@@ -68,7 +68,7 @@ private:
     void addRules(std::string_view css, int depth);
     void addRule(std::string_view selectors, std::string_view block);
     static bool parseSelector(std::string_view text, Selector& selector);
-    static bool matches(const Compound& compound, const GumboNode* node);
+    bool matches(const Compound& compound, const GumboNode* node) const;
     bool matches(const Selector& selector, const GumboNode* node) const;
     void candidates(const GumboNode* element, std::vector<const Rule*>& out) const;
 
@@ -78,9 +78,10 @@ private:
     std::unordered_map<std::string, std::vector<std::size_t>> byId_, byClass_;
     std::unordered_map<int, std::vector<std::size_t>> byTag_;
     std::vector<std::size_t> universal_;
-    // Compound selectors tested so far. A hostile page can pair many rules with many deeply
-    // nested elements; past this much work its sheets are no longer applied (the text and its
-    // style="" attributes still are), so reading ends in about a second.
+    // Compound selectors tested and declarations applied so far (a test that reads long
+    // attributes counts for more). A hostile page can pair many rules with many deeply nested
+    // elements; past this much work its sheets are no longer applied (the text and its style=""
+    // attributes still are), so reading ends in about a second.
     mutable std::size_t work_ = 0;
     static constexpr std::size_t maxWork = 20'000'000;
 };
