@@ -571,6 +571,11 @@ TEST(HtmlReader, ListMarkersFromTypeStartAndListStyle) {
         {"<ol type=I><li>x</ol>", "I.\tx\n"},
         {"<ol type=1><li value=7>x<li>y</ol>", "7.\tx\n8.\ty\n"},
         {"<ol start=x><li>x</ol>", "1.\tx\n"},
+        // Numbers as browsers take them: an int's range, counted on past its end.
+        {"<ol start=2147483647><li>x<li>y</ol>", "2147483647.\tx\n2147483648.\ty\n"},
+        {"<ol start=-3 type=i><li>x<li value=-99999999999999999999>y</ol>", "-3.\tx\n-2.\ty\n"},
+        {"<ol start=2147483648><li>x</ol><ol start=-99999999999999999999><li>y</ol>",
+         "1.\tx\n1.\ty\n"},
         {"<ol><li type=a>x<li>y</ol>", "a.\tx\n2.\ty\n"},
         {"<ul type=square><li>x</ul><ul type=CIRCLE><li>y</ul>", "\u25AA\tx\n\u25E6\ty\n"},
         {"<ul type=a><li>x</ul><ol type=square><li>y<li type=circle>z</ol>",

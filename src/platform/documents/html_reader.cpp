@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <gumbo.h>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -46,6 +48,19 @@ bool neverNests(std::string_view tag) {
             return true;
     }
     return false;
+}
+
+// A list's start or an item's value: an integer as browsers take it, within the range of an
+// int (anything else leaves the numbering as it was). The counters are longs, so counting on
+// from the largest never overflows.
+std::optional<long> listNumber(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || value < std::numeric_limits<int>::min() ||
+        value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return value;
 }
 
 // ---- charset -------------------------------------------------------------------------------
@@ -534,10 +549,8 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
                                                    : ListStyle::square;
             ListState list;
             if (const GumboAttribute* start = gumbo_get_attribute(&element.attributes, "start")) {
-                char* end = nullptr;
-                const long value = std::strtol(start->value, &end, 10);
-                if (end != start->value && std::abs(value) < 1000000000)
-                    list.counter = value - 1;
+                if (const auto value = listNumber(start->value))
+                    list.counter = *value - 1;
             }
             lists_.push_back(list);
             pushedList = true;
@@ -594,10 +607,8 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
                 ListState& list = lists_.back();
                 if (const GumboAttribute* value =
                         gumbo_get_attribute(&element.attributes, "value")) {
-                    char* end = nullptr;
-                    const long v = std::strtol(value->value, &end, 10);
-                    if (end != value->value && std::abs(v) < 1000000000)
-                        list.counter = v - 1;
+                    if (const auto number = listNumber(value->value))
+                        list.counter = *number - 1;
                 }
                 counter = ++list.counter;
             }
