@@ -616,6 +616,42 @@ TEST(HtmlReader, ListMarkersFromTypeStartAndListStyle) {
     EXPECT_DOUBLE_EQ(nested.attributesAt(nested.string().find("c")).paragraphStyle->headIndent, 36);
 }
 
+TEST(HtmlReader, UnusableSizesAndColoursAreLeftOut) {
+    std::string nested;
+    for (int i = 0; i < 200; ++i)
+        nested += "<span style=\"font-size:1000em\">";
+    struct Case {
+        std::string html;
+        double size; // of the first character
+        bool coloured;
+    };
+    const Case cases[] = {
+        {nested + "x", 1638, false}, // sizes in em grow no further than word processors go
+        {"<p style=\"font:1000em serif\"><span style=\"font-size:1000%\">x", 1638, false},
+        {"<b style=\"font-size:nanpt\">x", 0, false},
+        {"<b style=\"font-size:infpt;font-size:-3pt;font-size:0\">x", 0, false},
+        {"<b style=\"color:rgb(nan,0,0)\">x", 0, false},
+        {"<b style=\"color:rgb(1e999,-5,50%)\">x", 0, true},
+    };
+    for (const Case& c : cases) {
+        const AttributedString text = readHtml(c.html);
+        const TextAttributes& a = text.attributesAt(0);
+        ASSERT_TRUE(a.font.has_value()) << c.html;
+        EXPECT_EQ(a.font->size, c.size) << c.html;
+        EXPECT_EQ(a.foreground.has_value(), c.coloured) << c.html;
+        if (a.foreground) { // out of range: clamped
+            EXPECT_EQ(a.foreground->red, 1);
+            EXPECT_EQ(a.foreground->green, 0);
+            EXPECT_NEAR(a.foreground->blue, 0.5, 1e-9);
+        }
+    }
+    // A marker drawn with a long string is cut short, whole characters kept.
+    const std::string page = "<style>li::before{content:\"" + std::string(255, 'x') +
+                             "\u00E9\u00E9\"}</style><ul><li>a</ul>";
+    const std::string marker = readHtml(page).string();
+    EXPECT_EQ(marker.substr(0, marker.find('\t')), std::string(255, 'x') + "\u00E9");
+}
+
 TEST(HtmlStyleSheets, LinksResolveAgainstThePageAddress) {
     struct Case {
         const char* base;

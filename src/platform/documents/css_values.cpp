@@ -65,7 +65,7 @@ std::optional<Color> parseCssColor(std::string_view value) {
         for (double& component : c) {
             char* end = nullptr;
             component = std::strtod(p, &end);
-            if (end == p)
+            if (end == p || std::isnan(component)) // strtod reads "nan", CSS has no such number
                 return std::nullopt;
             if (*end == '%')
                 component = component * 2.55, ++end;
@@ -90,8 +90,10 @@ std::optional<Color> parseCssColor(std::string_view value) {
     return std::nullopt;
 }
 
-// A CSS length or keyword as points; parentSize resolves em and %.
+// A CSS length or keyword as points; parentSize resolves em and %. Sizes in em nested in
+// each other grow without end; they stop at the largest size word processors take.
 std::optional<double> parseCssFontSize(std::string_view value, double parentSize) {
+    constexpr double largest = 1638;
     const std::string v = lower(trim(value));
     static const std::pair<const char*, double> keywords[] = {
         {"xx-small", 7}, {"x-small", 7.5}, {"small", 10},   {"medium", 12},
@@ -102,7 +104,7 @@ std::optional<double> parseCssFontSize(std::string_view value, double parentSize
     }
     char* end = nullptr;
     const double number = std::strtod(v.c_str(), &end);
-    if (end == v.c_str() || number <= 0 || number > 1000)
+    if (end == v.c_str() || !(number > 0 && number <= 1000))
         return std::nullopt;
     const std::string unit(end);
     const double base = parentSize > 0 ? parentSize : 12;
@@ -111,9 +113,9 @@ std::optional<double> parseCssFontSize(std::string_view value, double parentSize
     if (unit == "px" || unit.empty())
         return number * 0.75;
     if (unit == "em" || unit == "rem")
-        return number * base;
+        return std::min(number * base, largest);
     if (unit == "%")
-        return number / 100 * base;
+        return std::min(number / 100 * base, largest);
     return std::nullopt;
 }
 
@@ -266,14 +268,20 @@ std::string listStyleMarker(ListStyle style, long counter) {
 
 // The text of a ::before box's content: its strings, and its counters as the item's number.
 // Online editors mark list items this way ("\25cf  ", counter(lst-1, lower-roman) ". ").
+// A marker is a few characters: past maxGeneratedContent bytes the rest is left out, so a
+// long string cannot be copied for every item of a long list.
 std::string cssGeneratedContent(std::string_view value, long counter) {
     std::string out;
     size_t i = 0;
-    while (i < value.size()) {
+    const auto full = [&] {
+        return out.size() >= maxGeneratedContent &&
+               (i >= value.size() || (static_cast<unsigned char>(value[i]) & 0xC0) != 0x80);
+    };
+    while (i < value.size() && !full()) {
         const char c = value[i];
         if (c == '"' || c == '\'') {
             ++i;
-            while (i < value.size() && value[i] != c) {
+            while (i < value.size() && value[i] != c && !full()) {
                 if (value[i] == '\\' && i + 1 < value.size()) {
                     ++i;
                     size_t digits = 0;

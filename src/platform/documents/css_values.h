@@ -46,7 +46,9 @@ std::optional<ListStyle> parseHtmlListType(std::string_view type);
 // The marker the other readers give for the same list: "1." "a." "i." and "•" "◦" "▪".
 std::string listStyleMarker(ListStyle style, long counter);
 // The text of a ::before box's content: its strings, and its counters as the item's number.
-// Online editors mark list items this way ("\25cf  ", counter(lst-1, lower-roman) ". ").
+// Online editors mark list items this way ("\25cf  ", counter(lst-1, lower-roman) ". "). At
+// most about maxGeneratedContent bytes (whole characters).
+inline constexpr std::size_t maxGeneratedContent = 256;
 std::string cssGeneratedContent(std::string_view value, long counter);
 
 } // namespace vrix
