@@ -698,45 +698,80 @@ TEST(WebArchiveReader, MainResourceHtmlWithItsEncoding) {
     EXPECT_THROW(readWebArchive(""), DocumentError);
 }
 
-TEST(WebArchiveReader, StyleSheetSubresourcesApplyWhereThePageLinksThem) {
-    const auto resource = [](const std::string& url, const std::string& type,
-                             const std::string& data) {
+namespace {
+
+struct Subresource {
+    std::string url, type, data;
+};
+
+// A binary web archive of a page and its subresources.
+std::string webArchive(const std::string& pageUrl, const std::string& html,
+                       const std::vector<Subresource>& subresources) {
+    const auto resource = [](const Subresource& r) {
         plist_t item = plist_new_dict();
-        plist_dict_set_item(item, "WebResourceURL", plist_new_string(url.c_str()));
-        plist_dict_set_item(item, "WebResourceMIMEType", plist_new_string(type.c_str()));
-        plist_dict_set_item(item, "WebResourceData", plist_new_data(data.data(), data.size()));
+        plist_dict_set_item(item, "WebResourceURL", plist_new_string(r.url.c_str()));
+        plist_dict_set_item(item, "WebResourceMIMEType", plist_new_string(r.type.c_str()));
+        plist_dict_set_item(item, "WebResourceData", plist_new_data(r.data.data(), r.data.size()));
         return item;
     };
-    const std::string html =
-        "<link rel=stylesheet href=\"./css/../css/site.css#x\">"
-        "<link rel=stylesheet href=\"https://elsewhere.example/never-fetched.css\">"
-        "<link rel=\"alternate stylesheet\" href=\"/alt.css\">"
-        "<style>.b{color:red}</style><p class=a>A</p><p class=b>B</p><p class=c>C</p>";
     plist_t root = plist_new_dict();
-    plist_dict_set_item(root, "WebMainResource",
-                        resource("https://example.com/docs/page.html?v=1", "text/html", html));
-    plist_t subresources = plist_new_array();
-    plist_array_append_item(subresources,
-                            resource("https://example.com/docs/css/site.css", "text/css",
-                                     ".a{font-weight:bold}.b{color:blue}"));
-    // Brought in by an @import: no <link> names it.
-    plist_array_append_item(subresources, resource("https://example.com/base.css", "text/css",
-                                                   "p{font-style:italic}.a{font-weight:normal}"));
-    plist_array_append_item(subresources,
-                            resource("https://example.com/alt.css", "text/css", ".c{color:red}"));
-    plist_array_append_item(subresources,
-                            resource("https://example.com/logo.png", "image/png", "p{color:red}"));
-    plist_dict_set_item(root, "WebSubresources", subresources);
+    plist_dict_set_item(root, "WebMainResource", resource({pageUrl, "text/html", html}));
+    plist_t array = plist_new_array();
+    for (const Subresource& r : subresources)
+        plist_array_append_item(array, resource(r));
+    plist_dict_set_item(root, "WebSubresources", array);
     char* bin = nullptr;
     uint32_t length = 0;
     plist_to_bin(root, &bin, &length);
     const std::string archive(bin, length);
     free(bin);
     plist_free(root);
+    return archive;
+}
+
+} // namespace
+
+TEST(WebArchiveReader, StyleSheetSubresourcesApplyWhereThePageLinksThem) {
+    const std::string html =
+        "<link rel=stylesheet href=\"./css/../css/site.css#x\">"
+        "<link rel=stylesheet href=\"https://elsewhere.example/never-fetched.css\">"
+        "<link rel=\"alternate stylesheet\" href=\"/alt.css\">"
+        "<style>.b{color:red}</style><p class=a>A</p><p class=b>B</p><p class=c>C</p>";
+    const std::string archive = webArchive(
+        "https://example.com/docs/page.html?v=1", html,
+        {{"https://example.com/docs/css/site.css", "text/css",
+          ".a{font-weight:bold}.b{color:blue}"},
+         // Brought in by an @import: no <link> names it.
+         {"https://example.com/base.css", "text/css", "p{font-style:italic}.a{font-weight:normal}"},
+         {"https://example.com/alt.css", "text/css", ".c{color:red}"},
+         {"https://example.com/logo.png", "image/png", "p{color:red}"}});
 
     const AttributedString text = readWebArchive(archive);
     EXPECT_EQ(text.string(), "A\nB\nC\n");
     EXPECT_EQ(textWhere(text, isBold), "A");
     EXPECT_EQ(textWhere(text, isItalic), "ABC");
     EXPECT_EQ(textWhere(text, isRed), "B");
+}
+
+TEST(WebArchiveReader, ManyStyleSheetsApplyInTheOrderThePageLinksThem) {
+    // Thousands of sheets, linked in the reverse of the archive's order, one address twice:
+    // each <link> takes the first sheet at its address not yet taken, and the last one linked
+    // wins. Finding them must not cost the square of their number.
+    const int count = 20000;
+    std::vector<Subresource> sheets;
+    std::string html;
+    for (int i = 0; i < count; ++i) {
+        sheets.push_back({"https://e.example/s" + std::to_string(i) + ".css", "text/css",
+                          i == 0 ? "p{color:red}" : "p{color:blue}"});
+        html += "<link rel=stylesheet href=s" + std::to_string(count - 1 - i) + ".css>";
+    }
+    sheets.push_back({"https://e.example/twice.css", "text/css", ".t{font-weight:bold}"});
+    sheets.push_back({"https://e.example/twice.css", "text/css", ".t{font-weight:normal}"});
+    html += "<link rel=stylesheet href=twice.css><link rel=stylesheet href=twice.css>"
+            "<p>x</p><p class=t>t</p>";
+    const AttributedString text =
+        readWebArchive(webArchive("https://e.example/p.html", html, sheets));
+    EXPECT_EQ(text.string(), "x\nt\n");
+    EXPECT_EQ(textWhere(text, isRed), "xt");
+    EXPECT_EQ(textWhere(text, isBold), "");
 }

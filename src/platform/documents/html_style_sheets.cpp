@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <unordered_map>
 
 namespace vrix {
 
@@ -30,11 +32,51 @@ bool mediaAttributeApplies(const GumboElement& element) {
     return media == nullptr || trim(media->value).empty() || cssMediaApplies(media->value);
 }
 
+// The sheets that came with the page by address, each address's in their order, and how
+// many of each a <link> has taken: a page with thousands of links and sheets finds each one
+// without going through all the others.
+class LinkedSheets {
+public:
+    explicit LinkedSheets(const std::vector<LinkedStyleSheet>& linked) : used_(linked.size()) {
+        for (size_t i = 0; i < linked.size(); ++i)
+            byUrl_[linked[i].url].sheets.push_back(i);
+    }
+    // The first sheet not yet taken at either address, now taken.
+    std::optional<size_t> take(const std::string& url, const std::string& other) {
+        Queue* a = find(url);
+        Queue* b = other != url ? find(other) : nullptr;
+        Queue* from = a == nullptr                                ? b
+                      : b == nullptr                              ? a
+                      : a->sheets[a->taken] < b->sheets[b->taken] ? a
+                                                                  : b;
+        if (from == nullptr)
+            return std::nullopt;
+        const size_t index = from->sheets[from->taken++];
+        used_[index] = true;
+        return index;
+    }
+    bool used(size_t index) const { return used_[index]; }
+
+private:
+    struct Queue {
+        std::vector<size_t> sheets;
+        size_t taken = 0;
+    };
+    Queue* find(const std::string& url) {
+        const auto found = byUrl_.find(url);
+        return found != byUrl_.end() && found->second.taken < found->second.sheets.size()
+                   ? &found->second
+                   : nullptr;
+    }
+    std::unordered_map<std::string, Queue> byUrl_;
+    std::vector<bool> used_;
+};
+
 // The page's <style> elements and linked sheets that came with it, in document order.
 void collectStyleSheets(const GumboNode* node, const std::string& pageUrl,
                         const std::vector<LinkedStyleSheet>& linked,
                         std::vector<const std::string*>& sources, std::vector<std::string>& styles,
-                        std::vector<bool>& used, int depth) {
+                        LinkedSheets& sheets, int depth) {
     if (depth > maxDepth ||
         (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT &&
          node->type != GUMBO_NODE_TEMPLATE))
@@ -64,22 +106,17 @@ void collectStyleSheets(const GumboNode* node, const std::string& pageUrl,
                 // Alternate sheets and those for other media are named, and left out.
                 const bool applies = relation.find("alternate") == std::string::npos &&
                                      mediaAttributeApplies(element);
-                const std::string url = resolveUrl(pageUrl, href->value);
-                for (size_t i = 0; i < linked.size(); ++i) {
-                    if (!used[i] && (linked[i].url == url || linked[i].url == trim(href->value))) {
-                        used[i] = true;
-                        if (applies)
-                            sources.push_back(&linked[i].css);
-                        break;
-                    }
-                }
+                const auto taken =
+                    sheets.take(resolveUrl(pageUrl, href->value), std::string(trim(href->value)));
+                if (taken && applies)
+                    sources.push_back(&linked[*taken].css);
             }
             return;
         }
     }
     for (unsigned i = 0; i < children.length; ++i)
         collectStyleSheets(static_cast<const GumboNode*>(children.data[i]), pageUrl, linked,
-                           sources, styles, used, depth + 1);
+                           sources, styles, sheets, depth + 1);
 }
 
 } // namespace
@@ -143,11 +180,11 @@ CssStyleSheet pageStyleSheet(const GumboNode* root, const std::string& pageUrl,
                              const std::vector<LinkedStyleSheet>& linked) {
     std::vector<const std::string*> sources;
     std::vector<std::string> styles;
-    std::vector<bool> used(linked.size(), false);
-    collectStyleSheets(root, pageUrl, linked, sources, styles, used, 0);
+    LinkedSheets sheets(linked);
+    collectStyleSheets(root, pageUrl, linked, sources, styles, sheets, 0);
     CssStyleSheet sheet;
     for (size_t i = 0; i < linked.size(); ++i) {
-        if (!used[i])
+        if (!sheets.used(i))
             sheet.add(linked[i].css);
     }
     size_t nextStyle = 0;

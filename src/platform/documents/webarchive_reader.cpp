@@ -4,6 +4,7 @@
 #include "platform/documents/html_reader.h"
 #include "platform/documents/text_encoding.h"
 
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
@@ -75,10 +76,15 @@ WebArchiveResource webArchiveMainResource(std::string_view bytes) {
     resource.url = stringItem(main, "WebResourceURL");
     plist_t subresources = plist_dict_get_item(root, "WebSubresources");
     if (subresources != nullptr && plist_get_node_type(subresources) == PLIST_ARRAY) {
-        const uint32_t count = plist_array_get_size(subresources);
-        for (uint32_t i = 0; i < count; ++i) {
-            plist_t item = plist_array_get_item(subresources, i);
-            if (item == nullptr || plist_get_node_type(item) != PLIST_DICT ||
+        // Walked with an iterator: the library finds an item by its index from the start.
+        plist_array_iter iterator = nullptr;
+        plist_array_new_iter(subresources, &iterator);
+        const std::unique_ptr<void, void (*)(void*)> iteratorGuard(iterator, std::free);
+        for (plist_t item = nullptr;;) {
+            plist_array_next_item(subresources, iterator, &item);
+            if (item == nullptr)
+                break;
+            if (plist_get_node_type(item) != PLIST_DICT ||
                 stringItem(item, "WebResourceMIMEType") != "text/css")
                 continue;
             resource.styleSheets.push_back(
