@@ -599,6 +599,10 @@ TEST(HtmlReader, ListMarkersFromTypeStartAndListStyle) {
          "ul.m{list-style-type:none}.m>li::before{content:\"\\0025cf   \"}</style>"
          "<ol class=l><li>a<li>b</ol><ul class=m><li>c</ul>",
          "i.\ta\nii.\tb\n\u25CF\tc\n"},
+        // A ::before box that is empty, or none at all, leaves the list's own marker.
+        {"<style>li::before{content:\"\"}li.n::before{content:none}</style>"
+         "<ul><li>a</ul><ol><li class=n>b</ol>",
+         "\u2022\ta\n1.\tb\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(readHtml(c.html).string(), c.text) << c.html;

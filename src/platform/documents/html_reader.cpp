@@ -613,14 +613,19 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
                 counter = ++list.counter;
             }
             marker = listStyleMarker(block.listStyle, counter);
+            // A ::before box is drawn beside the item's own marker; pages that draw markers
+            // this way turn the list's off (list-style-type: none). Its text stands for the
+            // marker; no box, or an empty one, leaves the marker as the list gives it.
             if (!sheet_.empty()) {
+                std::optional<std::string> content;
                 for (const CssDeclaration& d : sheet_.cascade(node, {}, true)) {
-                    if (d.property == "content") {
-                        const std::string v = lower(d.value);
-                        marker = v == "none" || v == "normal"
-                                     ? std::string()
-                                     : std::string(trim(cssGeneratedContent(d.value, counter)));
-                    }
+                    if (d.property == "content")
+                        content = d.value;
+                }
+                if (content && lower(*content) != "none" && lower(*content) != "normal") {
+                    std::string generated(trim(cssGeneratedContent(*content, counter)));
+                    if (!generated.empty())
+                        marker = std::move(generated);
                 }
             }
         }
