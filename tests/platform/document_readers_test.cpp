@@ -549,8 +549,9 @@ TEST(HtmlReader, HostileStyleSheetsEndTheirWorkNotTheText) {
         {"<style>:first-child{color:blue}</style><div>" + repeat("<!---->", 50000) +
              repeat(redX, 50000),
          50000},
-        // A rule with twenty thousand declarations for every element.
+        // A rule with twenty thousand declarations for every element, and one with a long one.
         {"<style>*{" + repeat("color:blue;", 20000) + "}</style>" + repeat(redX, 20000), 20000},
+        {"<style>*{color:" + std::string(100000, 'b') + "}</style>" + repeat(redX, 20000), 20000},
     };
     for (const Case& c : cases) {
         const AttributedString text = readHtml(c.html);

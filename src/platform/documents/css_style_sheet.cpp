@@ -296,8 +296,15 @@ void CssStyleSheet::addRule(std::string_view selectors, std::string_view block) 
         }
         i = comma + 1;
     }
-    if (used)
+    if (used) {
+        // Copying and applying a declaration is a few tests' worth of work, and more for a
+        // long one: the reader copies and lowers each value it applies.
+        size_t cost = 0;
+        for (const CssDeclaration& d : declarations)
+            cost += 4 + (d.property.size() + d.value.size()) / 4;
         blocks_.push_back(std::move(declarations));
+        blockCosts_.push_back(cost);
+    }
 }
 
 bool CssStyleSheet::parseSelector(std::string_view text, Selector& selector) {
@@ -491,10 +498,10 @@ std::vector<CssDeclaration> CssStyleSheet::cascade(const GumboNode* element,
                        ? a->selector.specificity < b->selector.specificity
                        : a->order < b->order;
         });
-        // Copying and applying the declarations is work too, a few tests' worth each: a rule
-        // with thousands of them matching every element counts for what it costs.
+        // Applying the declarations is work too: a rule with thousands of them, or with long
+        // ones, matching every element counts for what it costs.
         for (const Rule* rule : found)
-            work_ += 4 * blocks_[rule->declarations].size();
+            work_ += blockCosts_[rule->declarations];
     }
     const std::vector<CssDeclaration> own = parseCssDeclarations(inlineStyle);
     std::vector<CssDeclaration> out;

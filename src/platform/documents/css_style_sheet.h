@@ -74,6 +74,7 @@ private:
 
     std::vector<Rule> rules_;
     std::vector<std::vector<CssDeclaration>> blocks_;
+    std::vector<std::size_t> blockCosts_; // the work of applying each block, as counted below
     // Rules by what their last compound needs: an id, else a class, else a tag, else nothing.
     std::unordered_map<std::string, std::vector<std::size_t>> byId_, byClass_;
     std::unordered_map<int, std::vector<std::size_t>> byTag_;
