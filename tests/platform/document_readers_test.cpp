@@ -621,6 +621,29 @@ TEST(HtmlReader, ListMarkersFromTypeStartAndListStyle) {
     EXPECT_DOUBLE_EQ(nested.attributesAt(nested.string().find("c")).paragraphStyle->headIndent, 36);
 }
 
+TEST(HtmlReader, RemIsThePagesSizeEmTheParents) {
+    struct Case {
+        std::string html;
+        double size, indent; // of the "x"
+    };
+    const Case cases[] = {
+        {"<style>ul{font-size:0.5rem}</style><ul><li>a<ul><li>x</ul></ul>", 6, 72},
+        {"<style>ul{font-size:0.5em}</style><ul><li>a<ul><li>x</ul></ul>", 3, 72},
+        {"<style>html{font-size:62.5%}p{font-size:1.6rem}span{font-size:1.4rem}</style>"
+         "<p>a<span>x</span>",
+         10.5, 0},
+        {"<style>html{font-size:2rem}</style><p style=\"font-size:0.5rem;margin-left:2rem\">x", 12,
+         48},
+    };
+    for (const Case& c : cases) {
+        const AttributedString text = readHtml(c.html);
+        const TextAttributes& x = text.attributesAt(text.string().find('x'));
+        ASSERT_TRUE(x.font.has_value()) << c.html;
+        EXPECT_DOUBLE_EQ(x.font->size, c.size) << c.html;
+        EXPECT_DOUBLE_EQ(x.paragraphStyle->headIndent, c.indent) << c.html;
+    }
+}
+
 TEST(HtmlReader, UnusableSizesAndColoursAreLeftOut) {
     std::string nested;
     for (int i = 0; i < 200; ++i)

@@ -90,9 +90,9 @@ std::optional<Color> parseCssColor(std::string_view value) {
     return std::nullopt;
 }
 
-// A CSS length or keyword as points; parentSize resolves em and %. Sizes in em nested in
-// each other grow without end; they stop at the largest size word processors take.
-std::optional<double> parseCssFontSize(std::string_view value, double parentSize) {
+// A CSS length or keyword as points; parentSize resolves em and %, rootSize rem. Sizes in em
+// nested in each other grow without end; they stop at the largest size word processors take.
+std::optional<double> parseCssFontSize(std::string_view value, double parentSize, double rootSize) {
     constexpr double largest = 1638;
     const std::string v = lower(trim(value));
     static const std::pair<const char*, double> keywords[] = {
@@ -112,16 +112,18 @@ std::optional<double> parseCssFontSize(std::string_view value, double parentSize
         return number;
     if (unit == "px" || unit.empty())
         return number * 0.75;
-    if (unit == "em" || unit == "rem")
+    if (unit == "em")
         return std::min(number * base, largest);
+    if (unit == "rem")
+        return std::min(number * (rootSize > 0 ? rootSize : 12), largest);
     if (unit == "%")
         return std::min(number / 100 * base, largest);
     return std::nullopt;
 }
 
-// A CSS length as points; fontSize resolves em. Percentages of a width we do not know, and
-// anything unreadable, give nothing.
-std::optional<double> parseCssLength(std::string_view value, double fontSize) {
+// A CSS length as points; fontSize resolves em, rootSize rem. Percentages of a width we do
+// not know, and anything unreadable, give nothing.
+std::optional<double> parseCssLength(std::string_view value, double fontSize, double rootSize) {
     const std::string v = lower(trim(value));
     if (v == "auto")
         return 0.0;
@@ -139,7 +141,7 @@ std::optional<double> parseCssLength(std::string_view value, double fontSize) {
     if (unit == "em")
         return number * (fontSize > 0 ? fontSize : 12);
     if (unit == "rem")
-        return number * 12;
+        return number * (rootSize > 0 ? rootSize : 12);
     if (unit.empty() && number == 0)
         return 0.0;
     return std::nullopt;

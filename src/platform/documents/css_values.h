@@ -14,10 +14,12 @@ namespace vrix {
 
 // #rgb, #rrggbb, rgb()/rgba() and the basic colour names.
 std::optional<Color> parseCssColor(std::string_view value);
-// A font size in points: a length, a percentage or em of parentSize, or a keyword.
-std::optional<double> parseCssFontSize(std::string_view value, double parentSize);
-// A length in points (fontSize resolves em); nothing for percentages and what is unreadable.
-std::optional<double> parseCssLength(std::string_view value, double fontSize);
+// A font size in points: a length, a percentage or em of parentSize, rem of rootSize (the
+// page's own, its <html> element's), or a keyword.
+std::optional<double> parseCssFontSize(std::string_view value, double parentSize, double rootSize);
+// A length in points (fontSize resolves em, rootSize rem); nothing for percentages and what is
+// unreadable.
+std::optional<double> parseCssLength(std::string_view value, double fontSize, double rootSize);
 // The values of a shorthand (margin, padding, font), split at blanks outside quotes.
 std::vector<std::string_view> splitCssValues(std::string_view value);
 // The first family of a font-family list, unquoted; generic families in lower case.

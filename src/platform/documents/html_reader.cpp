@@ -167,7 +167,8 @@ private:
     bool pendingSpace_ = false;
     bool markerOnly_ = false; // the open paragraph holds only a list marker
     CharacterStyle pendingSpaceStyle_;
-    int cellIndex_ = -1; // inside a table row: how many cells have started; -1 outside rows
+    int cellIndex_ = -1;   // inside a table row: how many cells have started; -1 outside rows
+    double rootSize_ = 12; // the <html> element's font size, which rem measures
 };
 
 void HtmlReader::startBlock(const BlockState& block) {
@@ -271,7 +272,9 @@ void HtmlReader::applyDeclaration(const CssDeclaration& d, const CharacterStyle&
             style.italic = parent.italic;
         return;
     }
-    const auto length = [&](std::string_view text) { return parseCssLength(text, style.size); };
+    const auto length = [&](std::string_view text) {
+        return parseCssLength(text, style.size, rootSize_);
+    };
     // margin and padding: one to four values, top, right, bottom, left.
     const auto edges = [&](std::optional<double>& top, double& right, std::optional<double>& bottom,
                            double& left) {
@@ -294,7 +297,7 @@ void HtmlReader::applyDeclaration(const CssDeclaration& d, const CharacterStyle&
         if (auto color = parseCssColor(value))
             style.color = color;
     } else if (property == "font-size") {
-        if (auto size = parseCssFontSize(value, parent.size))
+        if (auto size = parseCssFontSize(value, parent.size, rootSize_))
             style.size = *size;
     } else if (property == "font-family") {
         const std::string family = firstCssFamily(value);
@@ -316,7 +319,8 @@ void HtmlReader::applyDeclaration(const CssDeclaration& d, const CharacterStyle&
                 bold = *b;
             } else if (auto it = parseCssItalic(part); it && part != "normal") {
                 italic = *it;
-            } else if (auto size = parseCssFontSize(part.substr(0, part.find('/')), parent.size)) {
+            } else if (auto size = parseCssFontSize(part.substr(0, part.find('/')), parent.size,
+                                                    rootSize_)) {
                 const size_t familyStart =
                     static_cast<size_t>(parts[i].data() - value.data()) + parts[i].size();
                 const std::string family = firstCssFamily(value.substr(familyStart));
@@ -588,6 +592,8 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
                  sheet_.cascade(node, inlineStyle != nullptr ? inlineStyle->value : ""))
                 applyDeclaration(d, parent, style, block, box);
         }
+        if (tag == GUMBO_TAG_HTML && style.size > 0)
+            rootSize_ = style.size;
         if (box.displayNone) {
             if (pushedList)
                 lists_.pop_back();
