@@ -432,6 +432,26 @@ TEST(HtmlReader, DeepNestingIsCappedNotQuadratic) {
     EXPECT_EQ(readHtml("").string(), "");
 }
 
+TEST(HtmlReader, RawTextRunsToItsClosingTagInAnyCase) {
+    std::string manyStyles;
+    for (int i = 0; i < 20000; ++i)
+        manyStyles += "<style></style>";
+    struct Case {
+        std::string html, text;
+    };
+    const Case cases[] = {
+        {"<p>a</p><SCRIPT>x = '<div><div>';</ScRiPt><p>b</p>", "a\nb\n"},
+        {"<title>T</TITLE><style>p{color:red}</sTyle><p>x</p>", "x\n"},
+        {"<textarea><div><b>a</b></TEXTAREA><p>b", "<div><b>a</b>\nb\n"},
+        {"<p>a<script>never closed <p>b", "a\n"},
+        {manyStyles + "<p>x", "x\n"}, // one pass over the page, not one per element
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readHtml(c.html).string(), c.text) << c.html.substr(0, 80);
+        EXPECT_EQ(readHtml(limitHtmlNesting(c.html, 1)).string(), c.text) << c.html.substr(0, 80);
+    }
+}
+
 TEST(HtmlReader, StyleSheetsCascade) {
     struct Case {
         std::string html;

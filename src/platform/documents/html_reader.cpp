@@ -692,6 +692,18 @@ AttributedString HtmlReader::read(const GumboNode* root) {
     return builder_.finish();
 }
 
+// Where the raw text of a <name> element that starts at from ends: at its closing tag, in
+// any letter case, or at the end of the page. Read in place, so a page of many such elements
+// is read once.
+size_t rawTextEnd(std::string_view html, size_t from, std::string_view name) {
+    for (size_t at = html.find("</", from); at != std::string_view::npos;
+         at = html.find("</", at + 2)) {
+        if (lower(html.substr(at + 2, name.size())) == name)
+            return at;
+    }
+    return html.size();
+}
+
 } // namespace
 
 std::string limitHtmlNesting(std::string_view html, int maxDepth) {
@@ -734,13 +746,9 @@ std::string limitHtmlNesting(std::string_view html, int maxDepth) {
         }
         if (name == "script" || name == "style" || name == "textarea" || name == "title") {
             // Raw text: copy through to its closing tag untouched.
-            const std::string close = "</" + name;
-            const std::string rest =
-                lower(html.substr(i, std::min<size_t>(html.size() - i, 1 << 20)));
-            size_t end = rest.find(close);
             out.append(tag);
             if (!closing) {
-                const size_t stop = end == std::string::npos ? html.size() : i + end;
+                const size_t stop = rawTextEnd(html, i, name);
                 out.append(html.substr(i, stop - i));
                 i = stop;
             }
