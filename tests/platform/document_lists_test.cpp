@@ -93,6 +93,15 @@ TEST(ListCounters, MarkersStayShortAndCountsStopAtTheLargestNumber) {
     EXPECT_EQ(counters.next(levels, 4), "9223372036854775807.");
 }
 
+// Counters formatted on their own (as an HTML list numbers its items) keep the letters' length
+// within a marker's, however far a long list counts.
+TEST(ListCounters, LetteredCountersStayWithinAMarkersLength) {
+    EXPECT_EQ(formatCounter(27, NumberFormat::lowerLetter), "aa");
+    EXPECT_EQ(formatCounter(54, NumberFormat::upperLetter), "BBB");
+    EXPECT_EQ(formatCounter(100000, NumberFormat::lowerLetter),
+              std::string(maxListMarkerBytes, 'd'));
+}
+
 TEST(RtfLists, MarkersAsWrittenOrCounted) {
     struct Case {
         const char* what;

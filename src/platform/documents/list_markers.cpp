@@ -40,9 +40,11 @@ std::string letters(long value) {
     if (value <= 0 || value > 100000) {
         return std::to_string(value);
     }
-    // a..z, then aa..zz, as word processors count.
+    // a..z, then aa..zz, as word processors count; a marker never grows past the longest one
+    // kept, so a long list cannot make its markers grow with its length.
     const char letter = static_cast<char>('a' + (value - 1) % 26);
-    return std::string(static_cast<size_t>((value - 1) / 26 + 1), letter);
+    return std::string(std::min(static_cast<size_t>((value - 1) / 26 + 1), maxListMarkerBytes),
+                       letter);
 }
 
 // A marker cut to its longest whole characters within maxListMarkerBytes.
