@@ -1,5 +1,6 @@
 #include "platform/documents/css_style_sheet.h"
 
+#include "platform/documents/ascii_text.h"
 #include "platform/text/utf8.h"
 
 #include <algorithm>
@@ -8,25 +9,6 @@
 namespace vrix {
 
 namespace {
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // The CSS text without comments (strings keep what looks like one).
 std::string withoutComments(std::string_view css) {
@@ -102,13 +84,14 @@ size_t blockEnd(std::string_view s, size_t open) {
 } // namespace
 
 bool cssMediaApplies(std::string_view prelude) {
-    const std::string query = lower(prelude);
+    const std::string query = asciiLowered(prelude);
     size_t start = 0;
     while (start <= query.size()) {
         const size_t comma = std::min(query.find(',', start), query.size());
-        std::string_view part = trim(std::string_view(query).substr(start, comma - start));
+        std::string_view part =
+            withoutAsciiBlanks(std::string_view(query).substr(start, comma - start));
         if (part.starts_with("only "))
-            part = trim(part.substr(5));
+            part = withoutAsciiBlanks(part.substr(5));
         if (part == "screen" || part == "all")
             return true;
         start = comma + 1;
@@ -139,7 +122,7 @@ std::string readName(std::string_view s, size_t& i) {
             }
             if (digits > 0) {
                 appendUtf8(name, value == 0 ? 0xFFFD : value);
-                if (i < s.size() && isSpace(s[i]))
+                if (i < s.size() && isAsciiBlank(s[i]))
                     ++i;
             } else {
                 name.push_back(s[i++]);
@@ -161,10 +144,10 @@ std::string_view attributeValue(const GumboNode* node, const char* name) {
 template <typename Visit> void forEachClass(std::string_view classes, Visit visit) {
     size_t i = 0;
     while (i < classes.size()) {
-        while (i < classes.size() && isSpace(classes[i]))
+        while (i < classes.size() && isAsciiBlank(classes[i]))
             ++i;
         size_t end = i;
-        while (end < classes.size() && !isSpace(classes[end]))
+        while (end < classes.size() && !isAsciiBlank(classes[end]))
             ++end;
         if (end > i && visit(classes.substr(i, end - i)))
             return;
@@ -191,7 +174,8 @@ bool hasClass(std::string_view classes, std::string_view name) {
 bool hasUnknownTag(const GumboNode* node, std::string_view name) {
     GumboStringPiece piece = node->v.element.original_tag;
     gumbo_tag_from_original_text(&piece);
-    return piece.length == name.size() && lower(std::string_view(piece.data, piece.length)) == name;
+    return piece.length == name.size() &&
+           asciiLowered(std::string_view(piece.data, piece.length)) == name;
 }
 
 } // namespace
@@ -209,12 +193,13 @@ std::vector<CssDeclaration> parseCssDeclarations(std::string_view block) {
         if (colon == std::string_view::npos)
             continue;
         CssDeclaration d;
-        d.property = lower(trim(declaration.substr(0, colon)));
-        std::string_view value = trim(declaration.substr(colon + 1));
+        d.property = asciiLowered(withoutAsciiBlanks(declaration.substr(0, colon)));
+        std::string_view value = withoutAsciiBlanks(declaration.substr(colon + 1));
         if (const size_t bang = value.rfind('!');
-            bang != std::string_view::npos && lower(trim(value.substr(bang + 1))) == "important") {
+            bang != std::string_view::npos &&
+            asciiLowered(withoutAsciiBlanks(value.substr(bang + 1))) == "important") {
             d.important = true;
-            value = trim(value.substr(0, bang));
+            value = withoutAsciiBlanks(value.substr(0, bang));
         }
         if (d.property.empty() || value.empty())
             continue;
@@ -231,7 +216,7 @@ void CssStyleSheet::add(std::string_view css) {
 void CssStyleSheet::addRules(std::string_view css, int depth) {
     size_t i = 0;
     while (i < css.size()) {
-        while (i < css.size() && isSpace(css[i]))
+        while (i < css.size() && isAsciiBlank(css[i]))
             ++i;
         // Pages of old hid their sheets from old browsers inside an HTML comment.
         if (css.substr(i).starts_with("<!--")) {
@@ -252,11 +237,11 @@ void CssStyleSheet::addRules(std::string_view css, int depth) {
             continue;
         }
         const size_t end = blockEnd(css, stop);
-        const std::string_view prelude = trim(css.substr(i, stop - i));
+        const std::string_view prelude = withoutAsciiBlanks(css.substr(i, stop - i));
         const std::string_view inner = css.substr(
             stop + 1, (end > stop + 1 && css[end - 1] == '}' ? end - 1 : end) - stop - 1);
         if (prelude.starts_with('@')) {
-            if (depth < 8 && lower(prelude.substr(0, 7)) == "@media " &&
+            if (depth < 8 && asciiLowered(prelude.substr(0, 7)) == "@media " &&
                 cssMediaApplies(prelude.substr(7)))
                 addRules(inner, depth + 1);
         } else {
@@ -278,7 +263,7 @@ void CssStyleSheet::addRule(std::string_view selectors, std::string_view block) 
         if (comma == std::string_view::npos)
             comma = selectors.size();
         Rule rule;
-        if (parseSelector(trim(selectors.substr(i, comma - i)), rule.selector)) {
+        if (parseSelector(withoutAsciiBlanks(selectors.substr(i, comma - i)), rule.selector)) {
             rule.order = rules_.size();
             rule.declarations = blockIndex;
             const Compound& last = rule.selector.compounds.back();
@@ -321,14 +306,14 @@ bool CssStyleSheet::parseSelector(std::string_view text, Selector& selector) {
             ++i;
             any = true;
         } else if (isNameCharacter(text[i]) || text[i] == '\\') {
-            const std::string name = lower(readName(text, i));
+            const std::string name = asciiLowered(readName(text, i));
             compound.tag = gumbo_tag_enum(name.c_str());
             if (compound.tag == GUMBO_TAG_UNKNOWN)
                 compound.unknownTag = name;
             ++types;
             any = true;
         }
-        while (i < text.size() && !isSpace(text[i]) && text[i] != '>') {
+        while (i < text.size() && !isAsciiBlank(text[i]) && text[i] != '>') {
             const char c = text[i++];
             if (c == '#' || c == '.') {
                 std::string name = readName(text, i);
@@ -345,7 +330,7 @@ bool CssStyleSheet::parseSelector(std::string_view text, Selector& selector) {
                 const bool element = i < text.size() && text[i] == ':';
                 if (element)
                     ++i;
-                const std::string name = lower(readName(text, i));
+                const std::string name = asciiLowered(readName(text, i));
                 if (name == "before") {
                     selector.beforeContent = true;
                     ++types;
@@ -367,7 +352,7 @@ bool CssStyleSheet::parseSelector(std::string_view text, Selector& selector) {
             return false;
         selector.compounds.push_back(std::move(compound));
         combinator = ' ';
-        while (i < text.size() && (isSpace(text[i]) || text[i] == '>')) {
+        while (i < text.size() && (isAsciiBlank(text[i]) || text[i] == '>')) {
             if (text[i] == '>')
                 combinator = '>';
             ++i;

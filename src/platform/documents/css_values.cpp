@@ -1,5 +1,6 @@
 #include "platform/documents/css_values.h"
 
+#include "platform/documents/ascii_text.h"
 #include "platform/documents/list_markers.h"
 #include "platform/text/utf8.h"
 
@@ -11,28 +12,11 @@
 
 namespace vrix {
 
-namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
-} // namespace
+namespace {} // namespace
 
 std::optional<Color> parseCssColor(std::string_view value) {
-    value = trim(value);
-    const std::string v = lower(value);
+    value = withoutAsciiBlanks(value);
+    const std::string v = asciiLowered(value);
     auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9')
             return c - '0';
@@ -94,7 +78,7 @@ std::optional<Color> parseCssColor(std::string_view value) {
 // nested in each other grow without end; they stop at the largest size word processors take.
 std::optional<double> parseCssFontSize(std::string_view value, double parentSize, double rootSize) {
     constexpr double largest = 1638;
-    const std::string v = lower(trim(value));
+    const std::string v = asciiLowered(withoutAsciiBlanks(value));
     static const std::pair<const char*, double> keywords[] = {
         {"xx-small", 7}, {"x-small", 7.5}, {"small", 10},   {"medium", 12},
         {"large", 13.5}, {"x-large", 18},  {"xx-large", 24}};
@@ -124,7 +108,7 @@ std::optional<double> parseCssFontSize(std::string_view value, double parentSize
 // A CSS length as points; fontSize resolves em, rootSize rem. Percentages of a width we do
 // not know, and anything unreadable, give nothing.
 std::optional<double> parseCssLength(std::string_view value, double fontSize, double rootSize) {
-    const std::string v = lower(trim(value));
+    const std::string v = asciiLowered(withoutAsciiBlanks(value));
     if (v == "auto")
         return 0.0;
     char* end = nullptr;
@@ -173,10 +157,10 @@ std::vector<std::string_view> splitCssValues(std::string_view value) {
 
 // The first family of a font-family list, unquoted.
 std::string firstCssFamily(std::string_view value) {
-    std::string_view first = trim(value.substr(0, value.find(',')));
+    std::string_view first = withoutAsciiBlanks(value.substr(0, value.find(',')));
     if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"'))
         first = first.substr(1, first.size() - 2);
-    const std::string generic = lower(first);
+    const std::string generic = asciiLowered(first);
     if (generic == "sans-serif" || generic == "serif" || generic == "monospace")
         return generic;
     return std::string(first);
@@ -215,7 +199,7 @@ std::optional<ListStyle> parseCssListStyleType(std::string_view value) {
         {"lower-roman", ListStyle::lowerRoman},
         {"upper-roman", ListStyle::upperRoman},
         {"none", ListStyle::none}};
-    const std::string v = lower(trim(value));
+    const std::string v = asciiLowered(withoutAsciiBlanks(value));
     for (const auto& [name, style] : names) {
         if (v == name)
             return style;
@@ -226,7 +210,7 @@ std::optional<ListStyle> parseCssListStyleType(std::string_view value) {
 // The HTML type attribute of a list or an item: "1", "a", "A", "i", "I" (letter case counts),
 // or a bullet's name.
 std::optional<ListStyle> parseHtmlListType(std::string_view type) {
-    type = trim(type);
+    type = withoutAsciiBlanks(type);
     if (type == "1")
         return ListStyle::decimal;
     if (type == "a")
@@ -306,8 +290,8 @@ std::string cssGeneratedContent(std::string_view value, long counter) {
                 out.push_back(value[i++]);
             }
             ++i;
-        } else if (lower(value.substr(i, 8)) == "counter(" ||
-                   lower(value.substr(i, 9)) == "counters(") {
+        } else if (asciiLowered(value.substr(i, 8)) == "counter(" ||
+                   asciiLowered(value.substr(i, 9)) == "counters(") {
             const size_t close = value.find(')', i);
             const std::string_view inside = value.substr(
                 i, close == std::string_view::npos ? std::string_view::npos : close - i);

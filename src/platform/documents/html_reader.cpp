@@ -1,5 +1,6 @@
 #include "platform/documents/html_reader.h"
 
+#include "platform/documents/ascii_text.h"
 #include "platform/documents/css_values.h"
 #include "platform/documents/document_error.h"
 #include "platform/documents/html_style_sheets.h"
@@ -20,21 +21,6 @@
 namespace vrix {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 // Elements that never hold content, and those the tree builder closes by itself when a sibling
 // opens: neither deepens real nesting.
@@ -66,7 +52,7 @@ std::optional<long> listNumber(const char* text) {
 // ---- charset -------------------------------------------------------------------------------
 
 std::optional<std::string> declaredCharset(std::string_view bytes) {
-    const std::string head = lower(bytes.substr(0, 4096));
+    const std::string head = asciiLowered(bytes.substr(0, 4096));
     size_t pos = 0;
     while ((pos = head.find("<meta", pos)) != std::string::npos) {
         const size_t end = head.find('>', pos);
@@ -103,7 +89,7 @@ std::string utf8Html(std::string_view bytes, const std::string& encodingName) {
     if (!encodingName.empty())
         candidates.push_back(encodingName);
     for (std::string name : candidates) {
-        name = lower(name);
+        name = asciiLowered(name);
         if (name == "utf-8" || name == "utf8") {
             if (isValidUtf8(bytes))
                 return std::string(bytes);
@@ -230,7 +216,7 @@ void HtmlReader::text(std::string_view content, const CharacterStyle& style, boo
 
 void HtmlReader::applyPresentationalHints(const GumboElement& element, BlockState& block) {
     if (const GumboAttribute* align = gumbo_get_attribute(&element.attributes, "align")) {
-        const std::string v = lower(align->value);
+        const std::string v = asciiLowered(align->value);
         if (v == "center")
             block.alignment = TextAlignment::center;
         else if (v == "right")
@@ -258,7 +244,7 @@ void HtmlReader::applyDeclaration(const CssDeclaration& d, const CharacterStyle&
                                   CharacterStyle& style, BlockState& block, BoxEdges& box) {
     const std::string& property = d.property;
     const std::string_view value = d.value;
-    const std::string v = lower(value);
+    const std::string v = asciiLowered(value);
     if (v == "inherit") {
         if (property == "color")
             style.color = parent.color;
@@ -314,7 +300,7 @@ void HtmlReader::applyDeclaration(const CssDeclaration& d, const CharacterStyle&
         const std::vector<std::string_view> parts = splitCssValues(value);
         bool bold = false, italic = false;
         for (size_t i = 0; i < parts.size(); ++i) {
-            const std::string part = lower(parts[i]);
+            const std::string part = asciiLowered(parts[i]);
             if (auto b = parseCssBold(part); b && part != "normal") {
                 bold = *b;
             } else if (auto it = parseCssItalic(part); it && part != "normal") {
@@ -477,7 +463,7 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
             }
             if (const GumboAttribute* f = gumbo_get_attribute(&element.attributes, "face")) {
                 std::string_view face = f->value;
-                face = trim(face.substr(0, face.find(',')));
+                face = withoutAsciiBlanks(face.substr(0, face.find(',')));
                 if (!face.empty())
                     style.family = std::string(face);
             }
@@ -628,8 +614,10 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
                     if (d.property == "content")
                         content = d.value;
                 }
-                if (content && lower(*content) != "none" && lower(*content) != "normal") {
-                    std::string generated(trim(cssGeneratedContent(*content, counter)));
+                if (content && asciiLowered(*content) != "none" &&
+                    asciiLowered(*content) != "normal") {
+                    std::string generated(
+                        withoutAsciiBlanks(cssGeneratedContent(*content, counter)));
                     if (!generated.empty())
                         marker = std::move(generated);
                 }
@@ -698,7 +686,7 @@ AttributedString HtmlReader::read(const GumboNode* root) {
 size_t rawTextEnd(std::string_view html, size_t from, std::string_view name) {
     for (size_t at = html.find("</", from); at != std::string_view::npos;
          at = html.find("</", at + 2)) {
-        if (lower(html.substr(at + 2, name.size())) == name)
+        if (asciiLowered(html.substr(at + 2, name.size())) == name)
             return at;
     }
     return html.size();
@@ -738,7 +726,7 @@ std::string limitHtmlNesting(std::string_view html, int maxDepth) {
         while (m < tag.size() &&
                (std::isalnum(static_cast<unsigned char>(tag[m])) || tag[m] == '!'))
             ++m;
-        const std::string name = lower(tag.substr(n, m - n));
+        const std::string name = asciiLowered(tag.substr(n, m - n));
         i = gt + 1;
         if (name.empty() || neverNests(name) || tag[tag.size() - 2] == '/') {
             out.append(tag);

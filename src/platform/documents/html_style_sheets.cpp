@@ -1,5 +1,7 @@
 #include "platform/documents/html_style_sheets.h"
 
+#include "platform/documents/ascii_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -12,24 +14,10 @@ namespace {
 // Deeper than the reader ever nests (it caps the page's nesting first): a guard only.
 constexpr int maxDepth = 1024;
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool mediaAttributeApplies(const GumboElement& element) {
     const GumboAttribute* media = gumbo_get_attribute(&element.attributes, "media");
-    return media == nullptr || trim(media->value).empty() || cssMediaApplies(media->value);
+    return media == nullptr || withoutAsciiBlanks(media->value).empty() ||
+           cssMediaApplies(media->value);
 }
 
 // The sheets that came with the page by address, each address's in their order, and how
@@ -101,13 +89,13 @@ void collectStyleSheets(const GumboNode* node, const std::string& pageUrl,
         if (element.tag == GUMBO_TAG_LINK) {
             const GumboAttribute* rel = gumbo_get_attribute(&element.attributes, "rel");
             const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
-            const std::string relation = rel != nullptr ? lower(rel->value) : std::string();
+            const std::string relation = rel != nullptr ? asciiLowered(rel->value) : std::string();
             if (href != nullptr && relation.find("stylesheet") != std::string::npos) {
                 // Alternate sheets and those for other media are named, and left out.
                 const bool applies = relation.find("alternate") == std::string::npos &&
                                      mediaAttributeApplies(element);
-                const auto taken =
-                    sheets.take(resolveUrl(pageUrl, href->value), std::string(trim(href->value)));
+                const auto taken = sheets.take(resolveUrl(pageUrl, href->value),
+                                               std::string(withoutAsciiBlanks(href->value)));
                 if (taken && applies)
                     sources.push_back(&linked[*taken].css);
             }
@@ -122,7 +110,7 @@ void collectStyleSheets(const GumboNode* node, const std::string& pageUrl,
 } // namespace
 
 std::string resolveUrl(std::string_view base, std::string_view href) {
-    href = trim(href);
+    href = withoutAsciiBlanks(href);
     href = href.substr(0, href.find('#'));
     const size_t colon = href.find(':');
     if (colon != std::string_view::npos && colon > 0 &&
