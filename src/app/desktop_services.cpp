@@ -1,6 +1,7 @@
 #include "app/desktop_services.h"
 
 #include "app/cross_thread.h"
+#include "app/pool_wait.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -14,6 +15,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QVariantMap>
+#include <atomic>
 #include <canberra.h>
 
 namespace vrix {
@@ -43,7 +45,13 @@ const char* eventId(SystemSound sound) {
     return "complete";
 }
 
+std::atomic<SoundPlayer> soundPlayer{nullptr};
+
 } // namespace
+
+void setSoundPlayerForTesting(SoundPlayer player) {
+    soundPlayer = player;
+}
 
 // libcanberra may take a while to reach the sound server, and may find none: it is opened and
 // played on a thread of its own, one sound at a time, so the GUI thread never waits on it.
@@ -58,6 +66,10 @@ struct SystemDesktopServices::Sounds {
 
     // Worker thread only.
     void play(const char* id) {
+        if (const SoundPlayer player = soundPlayer) {
+            player(id);
+            return;
+        }
         if (unavailable)
             return;
         if (context == nullptr) {
@@ -133,6 +145,11 @@ void SystemDesktopServices::playSound(SystemSound sound) {
     const char* id = eventId(sound);
     Sounds* sounds = sounds_.get();
     startIn(sounds->worker, [sounds, id] { sounds->play(id); });
+}
+
+bool SystemDesktopServices::waitForSounds(QDeadlineTimer deadline) {
+    sounds_->worker.clear();
+    return waitForPool(sounds_->worker, deadline);
 }
 
 bool SystemDesktopServices::isApplicationActive() const {

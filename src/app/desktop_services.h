@@ -2,6 +2,7 @@
 // The desktop around the window: the launcher badge, the file manager, sounds, opening files
 // and the attention request. The core calls them through this interface so tests can record
 // them; SystemDesktopServices is the real one.
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -45,11 +46,18 @@ public:
     bool isApplicationActive() const override;
     void requestAttention() override;
     void setAttentionHandler(std::function<void()> handler) { attention_ = std::move(handler); }
+    // The quit: sounds not started yet are dropped; true when the one playing, if any, ended
+    // before the deadline. A sound server that never answers must not hold the process.
+    bool waitForSounds(QDeadlineTimer deadline);
 
 private:
     struct Sounds;
     std::unique_ptr<Sounds> sounds_;
     std::function<void()> attention_;
 };
+
+// Tests: plays a sound in place of libcanberra, on the sound thread (nullptr: libcanberra).
+using SoundPlayer = void (*)(const char* eventId);
+void setSoundPlayerForTesting(SoundPlayer player);
 
 } // namespace vrix

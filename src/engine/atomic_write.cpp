@@ -2,6 +2,7 @@
 
 #include "engine/conversion_error.h"
 #include "engine/output_target.h"
+#include "platform/lifetime/staging_registry.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,12 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view tagDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t tagLength = 10;
+
 std::string randomTag() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string tag;
-    for (int i = 0; i < 10; ++i)
-        tag += digits[generator() % 36];
+    for (std::size_t i = 0; i < tagLength; ++i)
+        tag += tagDigits[generator() % tagDigits.size()];
     return tag;
 }
 
@@ -53,10 +56,11 @@ std::string cutName(const std::string& name, std::size_t length) {
 }
 
 // A hidden, exclusively created file beside the target, so the rename stays within one file
-// system. Returns the open descriptor, or -1.
-int createSiblingTemporary(const fs::path& target, fs::path& temporary) {
+// system, listed as staging until it is renamed or removed. Returns the open descriptor, or -1.
+int createSiblingTemporary(const fs::path& target, fs::path& temporary, StagingEntry& listed) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporary = siblingTemporaryPath(target, ".tmp");
+        listed = StagingEntry(temporary);
         const int descriptor =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0 || errno != EEXIST)
@@ -83,8 +87,9 @@ void commitOrDiscard(bool ok, const fs::path& temporary, const Publish& publish)
 
 template <typename Publish>
 void writeBytes(const fs::path& near, std::string_view bytes, const Publish& publish) {
+    StagingEntry listed;
     fs::path temporary;
-    const int descriptor = createSiblingTemporary(near, temporary);
+    const int descriptor = createSiblingTemporary(near, temporary, listed);
     if (descriptor < 0)
         throw ConversionError::cannotWrite();
     bool ok = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
@@ -95,8 +100,9 @@ void writeBytes(const fs::path& near, std::string_view bytes, const Publish& pub
 template <typename Publish>
 void writeThrough(const fs::path& near, const std::function<bool(const fs::path&)>& writer,
                   const Publish& publish) {
+    StagingEntry listed;
     fs::path temporary;
-    const int descriptor = createSiblingTemporary(near, temporary);
+    const int descriptor = createSiblingTemporary(near, temporary, listed);
     if (descriptor < 0)
         throw ConversionError::cannotWrite();
     ::close(descriptor);
@@ -162,6 +168,16 @@ fs::path writeFileAtomically(OutputTarget& target,
                              const std::function<bool(const fs::path&)>& writer) {
     writeThrough(target.location(), writer, publishingTo(target));
     return target.location();
+}
+
+bool isSiblingTemporaryName(std::string_view name, std::string_view suffix) {
+    // "." + the target's name (never empty) + "." + the tag + the suffix
+    const std::size_t tail = 1 + tagLength + suffix.size();
+    if (name.size() < 1 + 1 + tail || name.front() != '.' || !name.ends_with(suffix))
+        return false;
+    const std::string_view dotAndTag = name.substr(name.size() - tail, 1 + tagLength);
+    return dotAndTag.front() == '.' &&
+           dotAndTag.substr(1).find_first_not_of(tagDigits) == std::string_view::npos;
 }
 
 } // namespace vrix

@@ -17,8 +17,12 @@ class OutputTarget;
 std::filesystem::path siblingTemporaryPath(const std::filesystem::path& target,
                                            std::string_view suffix);
 
+// True when the file name is exactly one that siblingTemporaryPath makes with the suffix.
+bool isSiblingTemporaryName(std::string_view name, std::string_view suffix);
+
 // Writes the bytes to a temporary file in the target's folder, flushes it to disk and renames
-// it over the target. Throws ConversionError::cannotWrite; never leaves a partial file.
+// it over the target. Throws ConversionError::cannotWrite; never leaves a partial file. Once the
+// program is quitting it makes nothing and throws WorkStopped.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // The same for an output too large to hold in memory: `writer` fills the temporary file it is

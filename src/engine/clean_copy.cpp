@@ -10,14 +10,18 @@
 #include "platform/files/no_replace_rename.h"
 #include "platform/files/regular_file.h"
 #include "platform/image/image_source.h"
+#include "platform/lifetime/staging_registry.h"
+#include "platform/lifetime/stop_signal.h"
 #include "platform/pdf/pdf_rewrite.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <exiv2/exiv2.hpp>
 #include <fcntl.h>
+#include <memory>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace vrix {
 
@@ -103,10 +107,12 @@ fs::path publish(const fs::path& staged, const fs::path& source, const fs::path&
 }
 
 // A hidden file beside the copy's name, created empty and exclusively, for the copy to be made
-// in. Throws cannotWrite when it cannot be created.
-fs::path createStagingFile(const fs::path& near) {
+// in, listed as staging. Throws cannotWrite when it cannot be created, WorkStopped once the
+// program is quitting.
+fs::path createStagingFile(const fs::path& near, StagingEntry& listed) {
     for (int attempt = 0;; ++attempt) {
         const fs::path staging = siblingTemporaryPath(near, ".clean.tmp");
+        listed = StagingEntry(staging);
         const int descriptor =
             ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (descriptor >= 0) {
@@ -119,10 +125,64 @@ fs::path createStagingFile(const fs::path& near) {
     }
 }
 
-// Which side a plain copy failed on. Its hidden file was created, so the folder took a new file:
-// a source that is gone, closed to us or no plain file failed the reading; anything else (a full
-// disk, a file too large for the folder's file system, a failing device, what the copy refuses
-// such as a pipe inside a package) counts as the writing.
+// Copies the file's bytes into the staging file in pieces, hearing the quit between two of them:
+// a large video is left within one piece. Throws cannotRead or cannotWrite by the side that
+// failed, WorkStopped once the program is quitting.
+void copyInPieces(const fs::path& source, const fs::path& staged) {
+    struct Descriptor {
+        int value;
+        ~Descriptor() {
+            if (value >= 0) {
+                ::close(value);
+            }
+        }
+    };
+    const Descriptor in{openRegularFile(source)};
+    if (in.value < 0) {
+        throw ConversionError::cannotRead();
+    }
+    Descriptor out{::open(staged.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)};
+    if (out.value < 0) {
+        throw ConversionError::cannotWrite();
+    }
+    constexpr std::size_t piece = std::size_t(1) << 20;
+    const std::unique_ptr<char[]> buffer(new char[piece]);
+    for (;;) {
+        throwIfStopped();
+        const ssize_t got = ::read(in.value, buffer.get(), piece);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw ConversionError::cannotRead();
+        }
+        if (got == 0) {
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t wrote =
+                ::write(out.value, buffer.get() + done, static_cast<std::size_t>(got - done));
+            if (wrote < 0 && errno == EINTR) {
+                continue;
+            }
+            if (wrote <= 0) {
+                throw ConversionError::cannotWrite();
+            }
+            done += wrote;
+        }
+    }
+    // Whole on disk before a name shows it; a write the disk refuses late fails here.
+    const bool flushed = ::fsync(out.value) == 0;
+    const bool closed = ::close(std::exchange(out.value, -1)) == 0;
+    if (!flushed || !closed) {
+        throw ConversionError::cannotWrite();
+    }
+}
+
+// Which side a package's copy failed on (a file's copy in pieces tells it itself). Its hidden
+// name was free in the folder, so a source that is gone, closed to us or no plain file failed the
+// reading; anything else (a full disk, a file too large for the folder's file system, a failing
+// device, what the copy refuses such as a pipe inside the package) counts as the writing.
 ConversionError copyFailure(const std::error_code& error) {
     if (error.category() == std::generic_category() || error.category() == std::system_category()) {
         switch (error.value()) {
@@ -226,11 +286,17 @@ fs::path copyCleaned(const fs::path& given, const fs::path& folder) {
     }
     // Anything else is copied as it is: a package folder (an .rtfd) whole.
     const bool wholeFolder = action == Action::copy && fs::is_directory(source, error);
-    // The copy is made under a hidden name and shown under its own only once whole: a copy cut
-    // short (the program ending while a library call hangs) leaves at most the hidden one.
-    const fs::path staged = wholeFolder
-                                ? siblingTemporaryPath(folder / source.filename(), ".clean.tmp")
-                                : createStagingFile(folder / source.filename());
+    // The copy is made under a hidden name and shown under its own only once whole. The hidden
+    // one is listed as staging, so a copy cut short (the program ending while a library call
+    // hangs) leaves nothing either.
+    StagingEntry listed;
+    fs::path staged;
+    if (wholeFolder) {
+        staged = siblingTemporaryPath(folder / source.filename(), ".clean.tmp");
+        listed = StagingEntry(staged);
+    } else {
+        staged = createStagingFile(folder / source.filename(), listed);
+    }
     try {
         switch (action) {
         case Action::cleanPDF:
@@ -240,15 +306,15 @@ fs::path copyCleaned(const fs::path& given, const fs::path& folder) {
             zaduravOmage(source, staged, sameImageFormat(source), cleanImageOptions());
             break;
         case Action::copy:
-            try {
-                if (wholeFolder) {
+            if (wholeFolder) {
+                try {
                     fs::copy(source, staged,
                              fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-                } else {
-                    fs::copy_file(source, staged, fs::copy_options::overwrite_existing);
+                } catch (const std::system_error& failure) {
+                    throw copyFailure(failure.code());
                 }
-            } catch (const std::system_error& failure) {
-                throw copyFailure(failure.code());
+            } else {
+                copyInPieces(source, staged);
             }
             break;
         }

@@ -18,7 +18,8 @@ namespace vrix {
 // ConversionError only: for unreadable or protected PDFs, failed re-encodes, a source that is a
 // pipe, a device or a socket (cannotRead, never opened), a plain copy whose source cannot be read
 // (cannotRead), and a folder, copy or name that cannot be written (cannotWrite: a full disk, a
-// numbered name too long for the file system).
+// numbered name too long for the file system), or WorkStopped once the program is quitting: a
+// plain copy hears the stop between its pieces.
 std::filesystem::path cleanCopy(const std::filesystem::path& source,
                                 const std::filesystem::path& folder);
 

@@ -6,6 +6,7 @@
 #include "engine/output_paths.h"
 #include "engine/output_target.h"
 #include "engine/page_workers.h"
+#include "platform/lifetime/staging_registry.h"
 #include "platform/lifetime/stop_signal.h"
 #include "platform/pdf/page_renderer.h"
 
@@ -56,7 +57,8 @@ struct PageJob {
 
 // A page's file, written whole and flushed to disk under a hidden name in the output folder ahead
 // of its turn, so that at its turn a rename publishes it: the flushing, the slow part of a write,
-// is done side by side like the rendering. Removed when it goes unpublished.
+// is done side by side like the rendering. Removed when it goes unpublished; listed as staging
+// until then.
 class StagedFile {
 public:
     // Nothing when it cannot be written; the page is then written at its turn from memory.
@@ -72,9 +74,11 @@ public:
         return staged;
     }
 
-    StagedFile(StagedFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    StagedFile(StagedFile&& other) noexcept
+        : path_(std::exchange(other.path_, {})), listed_(std::move(other.listed_)) {}
     StagedFile& operator=(StagedFile&& other) noexcept {
         std::swap(path_, other.path_);
+        std::swap(listed_, other.listed_);
         return *this;
     }
     StagedFile(const StagedFile&) = delete;
@@ -91,12 +95,14 @@ public:
     std::filesystem::path publish(OutputTarget& target) {
         const std::filesystem::path published = target.publish(path_);
         path_.clear();
+        listed_.drop();
         return published;
     }
 
 private:
-    explicit StagedFile(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit StagedFile(std::filesystem::path path) : path_(std::move(path)), listed_(path_) {}
     std::filesystem::path path_;
+    StagingEntry listed_; // after the path: dropped once the file is removed
 };
 
 // One page rendered and encoded, waiting for its turn to be written. Errors are kept for that

@@ -1,6 +1,8 @@
 #pragma once
 // A private temporary folder for intermediate files, removed with everything in it when the
-// object goes away.
+// object goes away, and listed as staging while it exists.
+
+#include "platform/lifetime/staging_registry.h"
 
 #include <filesystem>
 #include <string>
@@ -10,7 +12,9 @@ namespace vrix {
 
 class ScratchFolder {
 public:
-    ScratchFolder(); // throws ConversionError::cannotWrite when no folder can be made
+    // Throws ConversionError::cannotWrite when no folder can be made, WorkStopped once the
+    // program is quitting.
+    ScratchFolder();
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -20,8 +24,12 @@ public:
     // Writes bytes to a file of this folder; throws ConversionError::cannotWrite.
     std::filesystem::path writeFile(const std::string& name, std::string_view bytes) const;
 
+    // True when the name is exactly one this class gives its folders.
+    static bool isScratchFolderName(std::string_view name);
+
 private:
     std::filesystem::path path_;
+    StagingEntry listed_;
 };
 
 } // namespace vrix

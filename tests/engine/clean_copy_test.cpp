@@ -1,5 +1,7 @@
 #include "engine/clean_copy.h"
 #include "engine/conversion_error.h"
+#include "platform/lifetime/staging_registry.h"
+#include "platform/lifetime/stop_signal.h"
 #include "support/conversion_errors.h"
 #include "support/pdf_fixtures.h"
 
@@ -8,6 +10,7 @@
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -328,6 +331,55 @@ TEST(CleanCopy, NumberedNameTooLongFailsAsCannotWrite) {
         EXPECT_EQ(entriesIn(dir / "src"), 1u) << extension;
         fs::remove_all(dir / "src");
     }
+}
+
+// A video of three pieces, its copy stopped by the quit once the first piece is in the hidden
+// file: nothing is left in the folder and nothing stays listed.
+TEST(CleanCopy, ACopyStoppedByTheQuitLeavesNothing) {
+    TempDir dir;
+    writeFile(dir / "lungo.mp4", std::string(3 << 20, 'v'));
+    fs::create_directories(dir / "pulite");
+    const auto hiddenHasData = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir / "pulite", error))
+            if (entry.path().filename().string().starts_with(".") &&
+                fs::file_size(entry.path(), error) > 0)
+                return true;
+        return false;
+    };
+    requestStopWhenForTesting(hiddenHasData);
+    EXPECT_THROW(cleanCopy(dir / "lungo.mp4", dir / "pulite"), WorkStopped);
+    clearStopForTesting();
+    EXPECT_EQ(entriesIn(dir / "pulite"), 0u);
+    EXPECT_TRUE(listedStagingForTesting().empty());
+}
+
+// Copies the source with every file limited to 1 MiB, as a full disk would refuse the rest, and
+// exits 0 when the copy fails as unwritable leaving the folder empty.
+[[noreturn]] void cleanCopyPastASizeLimit(const fs::path& source, const fs::path& folder) {
+    std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 1 << 20;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        std::_Exit(3);
+    int code = 1;
+    try {
+        cleanCopy(source, folder);
+    } catch (const ConversionError& error) {
+        code = error.kind() == ConversionError::Kind::cannotWrite ? 0 : 2;
+    } catch (...) {
+        code = 2;
+    }
+    std::_Exit(code == 0 && entriesIn(folder) != 0 ? 4 : code);
+}
+
+TEST(CleanCopyDeathTest, ACopyTheDiskRefusesFailsAsUnwritableAndLeavesNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    writeFile(dir / "lungo.mp4", std::string(3 << 20, 'v'));
+    fs::create_directories(dir / "pulite");
+    EXPECT_EXIT(cleanCopyPastASizeLimit(dir / "lungo.mp4", dir / "pulite"),
+                ::testing::ExitedWithCode(0), "");
 }
 
 // Runs the clean copy in a child process as an unprivileged user (root ignores permissions)

@@ -1,9 +1,12 @@
 #include "ui/shell/application.h"
 
 #include "app/app_model.h"
+#include "app/cross_thread.h"
 #include "app/desktop_services.h"
 #include "app/folder_access.h"
 #include "app/pool_wait.h"
+#include "engine/staging_names.h"
+#include "platform/lifetime/staging_registry.h"
 #include "ui/shell/app_windows.h"
 #include "ui/shell/file_dialog_folder_panel.h"
 #include "ui/shell/launch_request.h"
@@ -17,10 +20,12 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QThreadPool>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace vrix {
 namespace {
@@ -30,6 +35,36 @@ namespace {
 int quitGraceMilliseconds = 1500;
 
 AbandonedWorkHandler abandonedWorkHandler = nullptr;
+
+// The program's folder among the user's state: $XDG_STATE_HOME, else ~/.local/state.
+std::filesystem::path stateFolder() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return QFile::encodeName(QDir::cleanPath(base) + QStringLiteral("/vrix-converter"))
+        .toStdString();
+}
+
+// What the running work staged is recorded for the next start, and what earlier runs that
+// crashed or were killed left is removed: off this thread, as a folder it lies in may not answer.
+void startStagingRecord() {
+    const std::filesystem::path folder = stateFolder();
+    recordStagingIn(folder);
+    startIn(*QThreadPool::globalInstance(),
+            [folder] { removeStagingOfEndedRuns(folder, isOwnStagingPath); });
+}
+
+// A flush of every stream would wait for each one's lock, held for ever by a thread stuck in a
+// read (a photo's metadata on a network folder that stopped answering). Only the standard streams
+// can hold output of ours, and each is flushed only when no thread holds it.
+void flushStandardStreams() {
+    for (std::FILE* stream : {stdout, stderr}) {
+        if (::ftrylockfile(stream) == 0) {
+            ::fflush_unlocked(stream);
+            ::funlockfile(stream);
+        }
+    }
+}
 
 } // namespace
 
@@ -58,6 +93,7 @@ int runProgram(const LaunchRequest& request) {
     SingleInstance instance(QDBusConnection::sessionBus());
     if (!instance.listen() && SingleInstance::handOver(request, QDBusConnection::sessionBus()))
         return 0;
+    startStagingRecord();
 
     // Before the first widget: Qt keeps the accessible form it first makes for a widget.
     installAccessibleClick();
@@ -98,17 +134,20 @@ int runProgram(const LaunchRequest& request) {
     // Work hears the stop between units; work that cannot (a library call that never returns,
     // a network folder that stopped answering) must not hold the process. After a short grace
     // the settings are written and the process ends where it stands, without the destructors
-    // that would wait for it. Such work leaves at most its hidden staging file: every output
-    // gets its name only once whole.
+    // that would wait for it. What such work staged (every output gets its name only once
+    // whole) is listed, and removed right before the end.
     const QDeadlineTimer grace(quitGraceMilliseconds);
-    const bool ended = model.waitForWork(grace);
+    bool ended = model.waitForWork(grace);
+    ended = desktop.waitForSounds(grace) && ended;
     if (!waitForPool(*QThreadPool::globalInstance(), grace) || !ended) {
         store.sync();
-        std::fflush(nullptr);
+        removeListedStaging();
+        flushStandardStreams();
         if (abandonedWorkHandler != nullptr)
             abandonedWorkHandler(status);
         std::_Exit(status);
     }
+    removeListedStaging();
     AppModel::setShared(nullptr);
     FolderAccess::setShared(nullptr);
     return status;

@@ -19,6 +19,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
@@ -70,10 +71,13 @@ class QuitTest : public QObject {
 
     QTemporaryDir settings_;
     QTemporaryDir files_;
+    QTemporaryDir state_;
 
 private slots:
     void initTestCase() {
         vrix::testing::startShellTest(QStringLiteral("it"), settings_);
+        // The record of staging, this program's and its children's, is kept here.
+        qputenv("XDG_STATE_HOME", state_.path().toUtf8());
         // Here every job hears the stop: however loaded the machine, its work ends within this
         // grace, and work that outlived it would fail the test instead of ending the process
         // with status 0 mid-test. The short grace is the stuck-job program's to show.
@@ -165,27 +169,41 @@ private slots:
             QLatin1String(SingleInstance::serviceName)));
     }
 
-    // A job deaf to the stop (a library call that never returns) must not hold the process:
-    // run in a process of its own, the program ends by itself after "Esci", with the setting
-    // changed just before it stored, and leaves nothing visible beside the photo.
-    void aJobThatCannotHearTheStopDoesNotHoldTheQuit() {
+    // Work deaf to the stop (a library call that never returns, a sound server that never
+    // answers) must not hold the process: run in a process of its own, the program ends by itself
+    // after "Esci", with the setting changed just before it stored. What the stuck work staged
+    // is gone: no hidden file beside the sources, no scratch folder in the temporary folder.
+    void workThatCannotHearTheStopDoesNotHoldTheQuit_data() {
+        QTest::addColumn<QString>("stuck");
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QStringList>("left");
+        const QStringList photo{QStringLiteral("foto.png")};
+        QTest::newRow("a job writing its output") << QStringLiteral("write") << photo << photo;
+        QTest::newRow("a clean copy")
+            << QStringLiteral("clean") << QStringList{"lungo.txt"} << QStringList{"lungo.txt"};
+        const QStringList photos{QStringLiteral("foto.png"), QStringLiteral("seconda.png")};
+        QTest::newRow("a merge") << QStringLiteral("merge") << photos << photos;
+        QTest::newRow("the batch's sound")
+            << QStringLiteral("sound") << photo << QStringList{"foto.jpg", "foto.png"};
+    }
+    void workThatCannotHearTheStopDoesNotHoldTheQuit() {
+        QFETCH(QString, stuck);
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, left);
         QSettings().setValue(QLatin1String(AgreementSheet::acceptedVersionKey),
                              QLatin1String(AgreementSheet::currentVersion));
         QSettings().sync();
-        const QString folder = files_.filePath(QStringLiteral("bloccata"));
-        QVERIFY(QDir().mkpath(folder));
-        const QString photo = folder + QStringLiteral("/foto.png");
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QVERIFY(image.save(photo));
+        const QString folder = files_.filePath(stuck);
+        const QString temporary = files_.filePath(stuck + QStringLiteral("-tmp"));
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(temporary));
+        QStringList arguments;
+        for (const QString& name : sources)
+            arguments << writeSource(folder + QLatin1Char('/') + name);
+        arguments.insert(1, settings_.path());
+        arguments.insert(2, stuck);
 
         QProcess program;
-        program.setProgram(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/ui_shell_stuck_job_program"));
-        program.setArguments({photo, settings_.path()});
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start();
-        QVERIFY(program.waitForStarted());
+        runStuckProgram(program, arguments, temporary);
         // Generous: only a program that never ends fails here.
         const bool ended = program.waitForFinished(120000);
         if (!ended) {
@@ -204,11 +222,95 @@ private slots:
         QVERIFY(settings);
         QCOMPARE(settings->output.suffix, std::string("-salvato"));
 
-        // The stuck job's hidden staging file is all it left.
-        QDir written(folder);
-        QCOMPARE(written.entryList(QDir::Files | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("foto.png")});
-        QCOMPARE(written.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+        QCOMPARE(everythingBelow(folder), left);
+        QCOMPARE(QDir(temporary).entryList({QStringLiteral("vrix-*")}, QDir::AllEntries),
+                 QStringList());
+        QCOMPARE(records(), QStringList());
+    }
+
+    // A run killed mid-job cannot remove what it staged; the next start does, from the record
+    // the killed run kept in the user's state folder.
+    void whatAKilledRunStagedIsRemovedAtTheNextStart() {
+        QSettings().setValue(QLatin1String(AgreementSheet::acceptedVersionKey),
+                             QLatin1String(AgreementSheet::currentVersion));
+        QSettings().sync();
+        const QString folder = files_.filePath(QStringLiteral("uccisa"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString photo = writeSource(folder + QStringLiteral("/foto.png"));
+
+        QProcess program;
+        runStuckProgram(program, {photo, settings_.path(), QStringLiteral("kill")},
+                        QDir::tempPath());
+        while (!program.readAllStandardOutput().contains("stuck"))
+            QVERIFY2(program.waitForReadyRead(120000), "the job did not start");
+        program.kill();
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(everythingBelow(folder).size(), 2); // the photo and the hidden staging file
+        QCOMPARE(records().size(), 1);
+
+        // The next start: its window shows, and "Esci".
+        bool quit = false;
+        const int status = runProgramDriven(
+            {},
+            [&] {
+                auto* main = topLevel<MainWindow>();
+                auto* commands = main ? main->findChild<AppCommands*>() : nullptr;
+                if (commands == nullptr || quit)
+                    return;
+                quit = true;
+                commands->action(AppCommands::Command::quit)->trigger();
+            },
+            120000);
+        QVERIFY(quit);
+        QCOMPARE(status, 0);
+        QCOMPARE(everythingBelow(folder), QStringList{QStringLiteral("foto.png")});
+        QCOMPARE(records(), QStringList());
+    }
+
+private:
+    // A photo, or for other names 3 MiB of text: more than one piece of a copy.
+    static QString writeSource(const QString& path) {
+        if (path.endsWith(QLatin1String(".png"))) {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            image.save(path);
+        } else {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(3 << 20, 't'));
+        }
+        return path;
+    }
+
+    // The stuck-job program with the arguments, its temporary folder the given one.
+    static void runStuckProgram(QProcess& program, const QStringList& arguments,
+                                const QString& temporary) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        program.setProcessEnvironment(environment);
+        program.setProgram(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/ui_shell_stuck_job_program"));
+        program.setArguments(arguments);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start();
+        QVERIFY(program.waitForStarted());
+    }
+
+    // Every file below the folder, hidden ones included, by relative path.
+    static QStringList everythingBelow(const QString& folder) {
+        QStringList found;
+        QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            found << QDir(folder).relativeFilePath(files.next());
+        found.sort();
+        return found;
+    }
+
+    // The records of staging in the state folder.
+    QStringList records() const {
+        return QDir(state_.filePath(QStringLiteral("vrix-converter")))
+            .entryList({QStringLiteral("staging-*")}, QDir::Files | QDir::Hidden);
     }
 };
 

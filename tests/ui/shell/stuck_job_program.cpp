@@ -1,11 +1,18 @@
-// The program with a batch job that cannot hear the stop, run by the quit test in a process of
-// its own: the process has to end by itself. Given a file and a settings folder, it runs the
-// program's own loop, adds the file, converts it with a job that writes part of its output (to
-// the hidden staging file a real job writes to) and then never returns, changes a setting and
-// chooses "Esci" once the job is stuck. Prints "stuck" when it quits with the job stuck.
+// The program with work that cannot hear the stop, run by the quit test in a process of its own:
+// the process has to end by itself. Given files, a settings folder and what gets stuck, it runs
+// the program's own loop, adds the files, converts them, and once the work is stuck changes a
+// setting and chooses "Esci". Prints "stuck" when it quits with the work stuck. What gets stuck:
+// - "write": a job that writes part of its output to the hidden staging file a real job writes
+//   to, then never returns;
+// - "clean": a real clean copy, midway through its hidden copy, in a read that never returns;
+// - "merge": a real merge into one PDF, with a page made in its scratch folder;
+// - "sound": the sound that ends the batch, on a sound server that never answers;
+// - "kill": as "write", but the program does not quit: it waits to be killed.
 #include "app/app_model.h"
 #include "app/batch_run.h"
+#include "app/desktop_services.h"
 #include "engine/atomic_write.h"
+#include "platform/lifetime/stop_signal.h"
 #include "ui/shell/application.h"
 #include "ui/shell/launch_request.h"
 #include "ui/shell/menu_commands.h"
@@ -13,7 +20,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -27,17 +37,20 @@ namespace {
 
 std::atomic<bool> jobStuck{false};
 
+[[noreturn]] void hangForEver() {
+    jobStuck = true;
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 // Writes its output as a real job does, then hangs as a library call that never returns would,
 // deaf to the stop.
 JobOutcome stuckJob(const BatchJob& job, const ConversionSettings&, const QString&) {
     const std::filesystem::path source(job.path.toStdString());
     writeFileAtomically(source.parent_path() / (source.stem().string() + ".jpg"),
-                        [](const std::filesystem::path& staging) {
+                        [](const std::filesystem::path& staging) -> bool {
                             std::ofstream(staging) << "la prima parte";
-                            jobStuck = true;
-                            for (;;)
-                                std::this_thread::sleep_for(std::chrono::hours(1));
-                            return true;
+                            hangForEver();
                         });
     return {job.id, FileItemStatus::waiting()};
 }
@@ -49,21 +62,60 @@ MainWindow* mainWindow() {
     return nullptr;
 }
 
+// True once a hidden file below the folder holds data.
+bool hiddenFileHasData(const QString& folder) {
+    QDirIterator files(folder, {QStringLiteral(".*")}, QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        if (files.nextFileInfo().size() > 0)
+            return true;
+    return false;
+}
+
+// True once a scratch folder of a merge in the temporary folder holds a page.
+bool scratchFolderHasAPage() {
+    QDirIterator folders(QDir::tempPath(), {QStringLiteral("vrix-*")}, QDir::Dirs);
+    while (folders.hasNext())
+        if (!QDir(folders.next()).entryList(QDir::Files).isEmpty())
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc != 3)
+    if (argc < 4)
         return 2;
+    const QString stuck = QString::fromLocal8Bit(argv[3]);
     // The store of the test that runs this program.
     QCoreApplication::setOrganizationName(QStringLiteral("VrixShellTest"));
     QCoreApplication::setApplicationName(QStringLiteral("Vrix Converter"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromLocal8Bit(argv[2]));
-    setJobRunnerForTesting(&stuckJob);
+    const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absolutePath();
+    if (stuck == QLatin1String("write") || stuck == QLatin1String("kill"))
+        setJobRunnerForTesting(&stuckJob);
+    // The real work hangs at a check of the stop, off the window's thread, once it is midway.
+    if (stuck == QLatin1String("clean"))
+        requestStopWhenForTesting([folder] {
+            if (QThread::currentThread() != qApp->thread() && hiddenFileHasData(folder))
+                hangForEver();
+            return false;
+        });
+    if (stuck == QLatin1String("merge"))
+        requestStopWhenForTesting([] {
+            if (QThread::currentThread() != qApp->thread() && scratchFolderHasAPage())
+                hangForEver();
+            return false;
+        });
+    if (stuck == QLatin1String("sound"))
+        setSoundPlayerForTesting([](const char*) { hangForEver(); });
 
     LaunchRequest request;
     request.files = {QString::fromLocal8Bit(argv[1])};
+    for (int i = 4; i < argc; ++i)
+        request.files << QString::fromLocal8Bit(argv[i]); // more files for the merge
     bool started = false;
     bool quit = false;
     QTimer driver;
@@ -74,11 +126,19 @@ int main(int argc, char* argv[]) {
         if (!started) {
             if (model->items().empty() || model->isIntakeRunning())
                 return;
+            if (model->items().size() != static_cast<std::size_t>(request.files.size()))
+                return;
             ConversionSettings settings = model->settings();
-            settings.format = OutputFormat::jpeg;
+            settings.format =
+                stuck == QLatin1String("merge") ? OutputFormat::pdfMerged : OutputFormat::jpeg;
             settings.output.destination = DestinationMode::sameFolder;
-            settings.behavior.playSound = false;
+            settings.output.suffix.clear(); // stored by the run before
+            settings.behavior.playSound = stuck == QLatin1String("sound");
             model->setSettings(settings);
+            // The destination is stored: a run before this one may have left one.
+            model->setDestination(stuck == QLatin1String("clean")
+                                      ? std::optional<Destination>(Destination::clean)
+                                      : std::nullopt);
             model->convert();
             started = true;
             return;
@@ -94,7 +154,8 @@ int main(int argc, char* argv[]) {
         model->setSettings(settings);
         std::puts("stuck");
         std::fflush(stdout);
-        commands->action(AppCommands::Command::quit)->trigger();
+        if (stuck != QLatin1String("kill"))
+            commands->action(AppCommands::Command::quit)->trigger();
     });
     driver.start(10);
     return runProgram(request);
