@@ -23,9 +23,13 @@
 #include <QFile>
 #include <QSettings>
 #include <QThreadPool>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <system_error>
+#include <thread>
 
 namespace vrix {
 namespace {
@@ -52,6 +56,21 @@ void startStagingRecord() {
     recordStagingIn(folder);
     startIn(*QThreadPool::globalInstance(),
             [folder] { removeStagingOfEndedRuns(folder, isOwnStagingPath); });
+}
+
+// The removal of what abandoned work staged, at the forced end. A staging file may lie in a
+// network folder that stopped answering (the likeliest reason work could not hear the stop): the
+// removal runs on a thread of its own, and the process waits for it a few seconds at most. Local
+// files take a moment.
+void removeListedStagingBeforeTheEnd() {
+    try {
+        std::packaged_task<void()> removal(removeListedStaging);
+        std::future<void> removed = removal.get_future();
+        std::thread(std::move(removal)).detach();
+        removed.wait_for(std::chrono::seconds(5));
+    } catch (const std::system_error&) {
+        removeListedStaging(); // no thread to be had
+    }
 }
 
 // A flush of every stream would wait for each one's lock, held for ever by a thread stuck in a
@@ -141,7 +160,7 @@ int runProgram(const LaunchRequest& request) {
     ended = desktop.waitForSounds(grace) && ended;
     if (!waitForPool(*QThreadPool::globalInstance(), grace) || !ended) {
         store.sync();
-        removeListedStaging();
+        removeListedStagingBeforeTheEnd();
         flushStandardStreams();
         if (abandonedWorkHandler != nullptr)
             abandonedWorkHandler(status);
