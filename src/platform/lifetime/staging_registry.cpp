@@ -73,12 +73,14 @@ Registry& registry() {
 // none of them takes it for the record of an ended run. -1 when it cannot be made.
 int makeRecord(const fs::path& folder, fs::path& made) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string pending = (folder / ("." + std::string(recordPrefix) + "XXXXXX")).native();
+        std::string pending = (folder / ".").native();
+        pending.append(recordPrefix).append("XXXXXX");
         const int descriptor = ::mkostemp(pending.data(), O_CLOEXEC);
         if (descriptor < 0)
             return -1;
-        const fs::path named =
-            folder / (std::string(recordPrefix) + pending.substr(pending.size() - 6));
+        std::string name(recordPrefix);
+        name.append(pending, pending.size() - 6);
+        const fs::path named = folder / name;
         const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
         const bool linked = locked && ::link(pending.c_str(), named.c_str()) == 0;
         const int linkError = errno;

@@ -2,7 +2,8 @@
 // The one signal that the program is quitting. It is raised once, on quit, and every long
 // piece of work checks it between units (packets, pages, size-limit attempts, files of a
 // folder walk or an import) and ends with WorkStopped. Nothing partial stays behind: every
-// output goes through an atomic write, which removes its temporary file when unwound.
+// output goes through an atomic write, which removes its temporary file when unwound, and what
+// work deaf to the stop staged is removed when the process ends (staging_registry.h).
 
 #include <exception>
 #include <functional>
