@@ -146,9 +146,22 @@ void copyInPieces(const fs::path& source, const fs::path& staged) {
         throw ConversionError::cannotWrite();
     }
     constexpr std::size_t piece = std::size_t(1) << 20;
-    const std::unique_ptr<char[]> buffer(new char[piece]);
+    // The kernel copies (or the file system shares the blocks) as long as it can between these
+    // two files; the rest goes through a buffer, which also tells a failed read from a failed
+    // write. It also confirms the end: some file systems report none copied short of it.
+    bool inKernel = true;
+    std::unique_ptr<char[]> buffer;
     for (;;) {
         throwIfStopped();
+        if (inKernel) {
+            const ssize_t copied =
+                ::copy_file_range(in.value, nullptr, out.value, nullptr, piece, 0);
+            if (copied > 0 || (copied < 0 && errno == EINTR)) {
+                continue;
+            }
+            inKernel = false;
+            buffer.reset(new char[piece]);
+        }
         const ssize_t got = ::read(in.value, buffer.get(), piece);
         if (got < 0 && errno == EINTR) {
             continue;

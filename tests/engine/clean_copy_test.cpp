@@ -333,11 +333,15 @@ TEST(CleanCopy, NumberedNameTooLongFailsAsCannotWrite) {
     }
 }
 
-// A video of three pieces, its copy stopped by the quit once the first piece is in the hidden
-// file: nothing is left in the folder and nothing stays listed.
+// A video of three pieces and a bit, its copy stopped by the quit once the first piece is in the
+// hidden file: nothing is left in the folder and nothing stays listed. Not stopped, it is copied
+// whole.
 TEST(CleanCopy, ACopyStoppedByTheQuitLeavesNothing) {
     TempDir dir;
-    writeFile(dir / "lungo.mp4", std::string(3 << 20, 'v'));
+    std::string video((3 << 20) + 12345, '\0');
+    for (std::size_t i = 0; i < video.size(); ++i)
+        video[i] = static_cast<char>(i * 7 % 251);
+    writeFile(dir / "lungo.mp4", video);
     fs::create_directories(dir / "pulite");
     const auto hiddenHasData = [&] {
         std::error_code error;
@@ -352,6 +356,9 @@ TEST(CleanCopy, ACopyStoppedByTheQuitLeavesNothing) {
     clearStopForTesting();
     EXPECT_EQ(entriesIn(dir / "pulite"), 0u);
     EXPECT_TRUE(listedStagingForTesting().empty());
+
+    EXPECT_EQ(readFile(cleanCopy(dir / "lungo.mp4", dir / "pulite")), video);
+    EXPECT_EQ(entriesIn(dir / "pulite"), 1u);
 }
 
 // Copies the source with every file limited to 1 MiB, as a full disk would refuse the rest, and
