@@ -179,6 +179,7 @@ private slots:
         QTest::addColumn<QStringList>("left");
         const QStringList photo{QStringLiteral("foto.png")};
         QTest::newRow("a job writing its output") << QStringLiteral("write") << photo << photo;
+        QTest::newRow("a read through stdio") << QStringLiteral("read") << photo << photo;
         QTest::newRow("a clean copy")
             << QStringLiteral("clean") << QStringList{"lungo.txt"} << QStringList{"lungo.txt"};
         const QStringList photos{QStringLiteral("foto.png"), QStringLiteral("seconda.png")};

@@ -6,6 +6,8 @@
 //   to, then never returns;
 // - "clean": a real clean copy, midway through its hidden copy, in a read that never returns;
 // - "merge": a real merge into one PDF, with a page made in its scratch folder;
+// - "read": a job in a read through stdio that never returns (a photo's metadata on a network
+//   folder that stopped answering), holding its stream's lock;
 // - "sound": the sound that ends the batch, on a sound server that never answers;
 // - "kill": as "write", but the program does not quit: it waits to be killed.
 #include "app/app_model.h"
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 using namespace vrix;
 
@@ -52,6 +55,21 @@ JobOutcome stuckJob(const BatchJob& job, const ConversionSettings&, const QStrin
                             std::ofstream(staging) << "la prima parte";
                             hangForEver();
                         });
+    return {job.id, FileItemStatus::waiting()};
+}
+
+// Reads from a pipe nobody writes to, through stdio, as a library would read a file that
+// stopped answering. The stream is locked before the job counts as stuck.
+JobOutcome stuckReader(const BatchJob& job, const ConversionSettings&, const QString&) {
+    int ends[2];
+    if (::pipe(ends) == 0) {
+        if (std::FILE* stream = ::fdopen(ends[0], "r")) {
+            ::flockfile(stream);
+            jobStuck = true;
+            ::getc_unlocked(stream);
+        }
+    }
+    hangForEver();
     return {job.id, FileItemStatus::waiting()};
 }
 
@@ -96,6 +114,8 @@ int main(int argc, char* argv[]) {
     const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absolutePath();
     if (stuck == QLatin1String("write") || stuck == QLatin1String("kill"))
         setJobRunnerForTesting(&stuckJob);
+    if (stuck == QLatin1String("read"))
+        setJobRunnerForTesting(&stuckReader);
     // The real work hangs at a check of the stop, off the window's thread, once it is midway.
     if (stuck == QLatin1String("clean"))
         requestStopWhenForTesting([folder] {
