@@ -250,20 +250,11 @@ private slots:
         QCOMPARE(records().size(), 1);
 
         // The next start: its window shows, and "Esci".
-        bool quit = false;
-        const int status = runProgramDriven(
-            {},
-            [&] {
-                auto* main = topLevel<MainWindow>();
-                auto* commands = main ? main->findChild<AppCommands*>() : nullptr;
-                if (commands == nullptr || quit)
-                    return;
-                quit = true;
-                commands->action(AppCommands::Command::quit)->trigger();
-            },
-            120000);
-        QVERIFY(quit);
-        QCOMPARE(status, 0);
+        QProcess next;
+        runStuckProgram(next, {photo, settings_.path(), QStringLiteral("start")}, QDir::tempPath());
+        QVERIFY(next.waitForFinished(120000));
+        QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(next.exitCode(), 0);
         QCOMPARE(everythingBelow(folder), QStringList{QStringLiteral("foto.png")});
         QCOMPARE(records(), QStringList());
     }

@@ -9,7 +9,9 @@
 // - "read": a job in a read through stdio that never returns (a photo's metadata on a network
 //   folder that stopped answering), holding its stream's lock;
 // - "sound": the sound that ends the batch, on a sound server that never answers;
-// - "kill": as "write", but the program does not quit: it waits to be killed.
+// - "kill": as "write", but the program does not quit: it waits to be killed;
+// - "start": nothing is stuck; the next start after a kill adds nothing and quits once its
+//   window shows, with all the time its work needs (the clean-up after the killed run).
 #include "app/app_model.h"
 #include "app/batch_run.h"
 #include "app/desktop_services.h"
@@ -131,9 +133,13 @@ int main(int argc, char* argv[]) {
         });
     if (stuck == QLatin1String("sound"))
         setSoundPlayerForTesting([](const char*) { hangForEver(); });
+    const bool start = stuck == QLatin1String("start");
+    if (start)
+        setQuitGraceForTesting(600000, [](int) { std::_Exit(3); });
 
     LaunchRequest request;
-    request.files = {QString::fromLocal8Bit(argv[1])};
+    if (!start)
+        request.files = {QString::fromLocal8Bit(argv[1])};
     for (int i = 4; i < argc; ++i)
         request.files << QString::fromLocal8Bit(argv[i]); // more files for the merge
     bool started = false;
@@ -143,6 +149,14 @@ int main(int argc, char* argv[]) {
         AppModel* model = AppModel::shared();
         if (model == nullptr || quit)
             return;
+        if (start) {
+            MainWindow* main = mainWindow();
+            if (auto* commands = main ? main->findChild<AppCommands*>() : nullptr) {
+                quit = true;
+                commands->action(AppCommands::Command::quit)->trigger();
+            }
+            return;
+        }
         if (!started) {
             if (model->items().empty() || model->isIntakeRunning())
                 return;
