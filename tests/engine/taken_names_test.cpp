@@ -12,6 +12,7 @@
 #include "engine/output_paths.h"
 #include "engine/output_target.h"
 #include "platform/files/no_replace_rename.h"
+#include "platform/lifetime/staging_registry.h"
 #include "support/conversion_fixtures.h"
 
 #include <functional>
@@ -42,13 +43,23 @@ const TempDir& sources() {
     return folder;
 }
 
-// Puts the user's file at the first name an output is about to take by its rename.
+// True when a file of the location's folder is listed as staging: a quit right then removes it.
+bool stagingListedBeside(const fs::path& location) {
+    for (const fs::path& listed : listedStagingForTesting())
+        if (listed.parent_path() == location.parent_path() && fs::is_regular_file(listed))
+            return true;
+    return false;
+}
+
+// Puts the user's file at the first name an output is about to take by its rename, and notes
+// whether the finished file waiting for that rename was listed as staging.
 class NameTakenMeanwhile {
 public:
     NameTakenMeanwhile() {
         beforePublishingForTesting([this](const fs::path& location) {
             if (!taken_) {
                 taken_ = location;
+                stagingListed_ = stagingListedBeside(location);
                 writeFile(location, userText);
             }
         });
@@ -58,9 +69,11 @@ public:
     NameTakenMeanwhile& operator=(const NameTakenMeanwhile&) = delete;
 
     const std::optional<fs::path>& taken() const { return taken_; }
+    bool stagingListed() const { return stagingListed_; }
 
 private:
     std::optional<fs::path> taken_;
+    bool stagingListed_ = false;
 };
 
 using Run = std::function<std::vector<fs::path>(const ConversionSettings&)>;
@@ -149,6 +162,8 @@ TEST_F(TakenNamesTest, TheNumberedPolicyTakesTheNextNumberAndKeepsTheUsersFile) 
                 ++entries;
             }
             EXPECT_EQ(entries, written.size() + 1);
+            EXPECT_TRUE(meanwhile.stagingListed());
+            EXPECT_TRUE(listedStagingForTesting().empty());
         }
     }
 }
@@ -169,6 +184,8 @@ TEST_F(TakenNamesTest, TheSkipPolicyEndsSkippedNamingTheFile) {
         EXPECT_EQ(readFile(out / kind.plainName), userText);
         for (const auto& entry : fs::directory_iterator(out.path()))
             EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+        EXPECT_TRUE(meanwhile.stagingListed());
+        EXPECT_TRUE(listedStagingForTesting().empty());
     }
 }
 
