@@ -89,6 +89,37 @@ std::string srgbProfile() {
     return savedProfile(cmsCreate_sRGBProfile());
 }
 
+// An RGB profile described by a colour lookup table (as sRGB's v4 "preference" profile is)
+// instead of colorants and tone curves: the table is sampled from sRGB to Lab.
+std::string lutProfile() {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab =
+        cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_Lab_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1); // a lut16 table, which lcms2 writes without curves
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsStage* table = cmsStageAllocCLut16bit(nullptr, 17, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        table,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void* transform) -> cmsInt32Number {
+            cmsDoTransform(transform, in, out, 1);
+            return TRUE;
+        },
+        toLab, 0);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipelineFree(pipeline);
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(srgb);
+    return savedProfile(profile);
+}
+
 // Patches of mid and strong colours, the numbers the source stores; all of them within sRGB's
 // gamut also in Adobe RGB and Display P3, so a correct conversion keeps the mean colour.
 VImage patches() {
@@ -477,42 +508,55 @@ TEST(ColourProfileTest, RecognisesStandardSpacesByTheirNumbers) {
 namespace vrix {
 namespace {
 
-// The conversion tables give lcms2's own answer (computed in floating point) within one step,
-// over a grid of every channel's values, for wide spaces and a camera's.
+// The cached 8-bit conversion gives lcms2's floating-point answer within one step, over a grid
+// of every channel's values, for wide spaces, a camera's and one described by a lookup table,
+// with and without alpha.
 TEST(SrgbConversionTest, MatchesLcmsWithinOneStep) {
-    for (const std::string& bytes :
-         {displayP3(), adobeRgb(), cameraProfile(),
-          ColourProfile::standardProfile(ColourProfile::Standard::proPhotoRgb)->bytes()}) {
-        const auto tables = SrgbConversion::fromProfile(bytes);
-        ASSERT_TRUE(tables);
+    // A lookup table is sampled on a grid for 8-bit pixels: within two steps.
+    for (const auto& [bytes, tolerance] :
+         {std::pair{displayP3(), 1}, std::pair{adobeRgb(), 1}, std::pair{cameraProfile(), 1},
+          std::pair{ColourProfile::standardProfile(ColourProfile::Standard::proPhotoRgb)->bytes(),
+                    1},
+          std::pair{lutProfile(), 2}}) {
+        const auto conversion = SrgbConversion::fromProfile(bytes);
+        ASSERT_TRUE(conversion);
         cmsHPROFILE source =
             cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
         cmsHPROFILE srgb = cmsCreate_sRGBProfile();
         cmsHTRANSFORM reference = cmsCreateTransform(source, TYPE_RGB_8, srgb, TYPE_RGB_DBL,
                                                      INTENT_RELATIVE_COLORIMETRIC, 0);
         std::vector<unsigned char> grid;
+        std::vector<unsigned char> withAlpha;
         for (int r = 0; r < 256; r += 5)
             for (int g = 0; g < 256; g += 5)
-                for (int b = 0; b < 256; b += 5)
-                    grid.insert(grid.end(),
-                                {static_cast<unsigned char>(r), static_cast<unsigned char>(g),
-                                 static_cast<unsigned char>(b)});
+                for (int b = 0; b < 256; b += 5) {
+                    const auto red = static_cast<unsigned char>(r);
+                    const auto green = static_cast<unsigned char>(g);
+                    const auto blue = static_cast<unsigned char>(b);
+                    grid.insert(grid.end(), {red, green, blue});
+                    withAlpha.insert(withAlpha.end(), {red, green, blue, blue});
+                }
         const std::size_t count = grid.size() / 3;
         std::vector<unsigned char> ours(grid.size());
-        tables->apply(grid.data(), ours.data(), count, 3);
+        ASSERT_TRUE(conversion->apply(grid.data(), ours.data(), count, 3));
+        std::vector<unsigned char> oursWithAlpha(withAlpha.size());
+        ASSERT_TRUE(conversion->apply(withAlpha.data(), oursWithAlpha.data(), count, 4));
         std::vector<double> exact(grid.size());
         cmsDoTransform(reference, grid.data(), exact.data(), static_cast<cmsUInt32Number>(count));
         int worst = 0;
         for (std::size_t i = 0; i < grid.size(); ++i) {
             const long wanted = std::lround(std::clamp(exact[i], 0.0, 1.0) * 255.0);
             worst = std::max(worst, static_cast<int>(std::labs(wanted - ours[i])));
+            EXPECT_EQ(oursWithAlpha[i / 3 * 4 + i % 3], ours[i]);
         }
-        EXPECT_LE(worst, 1);
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(oursWithAlpha[i * 4 + 3], withAlpha[i * 4 + 3]);
+        EXPECT_LE(worst, tolerance);
         cmsDeleteTransform(reference);
         cmsCloseProfile(srgb);
         cmsCloseProfile(source);
     }
-    // A table-based or non-RGB profile has no tables: lcms2 converts it.
+    // A profile that is not RGB has no conversion of RGB pixels.
     EXPECT_FALSE(SrgbConversion::fromProfile(greyGamma18()));
 }
 

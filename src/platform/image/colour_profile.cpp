@@ -223,10 +223,18 @@ std::shared_ptr<const ColourProfile> ColourProfile::standardProfile(Standard spa
 
 const SrgbConversion* ColourProfile::srgbConversion() const {
     std::call_once(conversionMade_, [this] {
-        if (space_ == Space::rgb)
-            conversion_ = SrgbConversion::fromProfile(bytes_);
+        if (space_ != Space::rgb)
+            return;
+        // A standard space's photos share the conversion of our own profile of that space, made
+        // once for the process: the two differ by less than a step, and making one takes
+        // milliseconds a photo would otherwise pay each time.
+        if (const auto ours = standardProfile(standard_); ours && ours.get() != this) {
+            shared_ = ours;
+            return;
+        }
+        conversion_ = SrgbConversion::fromProfile(bytes_);
     });
-    return conversion_.get();
+    return shared_ ? shared_->srgbConversion() : conversion_.get();
 }
 
 } // namespace vrix

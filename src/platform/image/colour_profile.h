@@ -34,8 +34,8 @@ public:
     // Pixels in this profile are sRGB's numbers already: they need no conversion.
     bool isSrgb() const { return standard_ == Standard::srgb; }
 
-    // The tables converting this RGB profile's 8-bit pixels to sRGB, made on first use (from any
-    // thread); nothing when it is not a matrix-and-curves profile.
+    // The conversion of this RGB profile's 8-bit pixels to sRGB, made on first use (from any
+    // thread); nothing when it is not an RGB profile.
     const SrgbConversion* srgbConversion() const;
 
 private:
@@ -44,6 +44,7 @@ private:
     Standard standard_ = Standard::none;
     mutable std::once_flag conversionMade_;
     mutable std::unique_ptr<const SrgbConversion> conversion_;
+    mutable std::shared_ptr<const ColourProfile> shared_; // our own of the standard space
 };
 
 } // namespace vrix

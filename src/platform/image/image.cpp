@@ -116,8 +116,9 @@ void freeBuffer(VipsImage*, gpointer buffer) {
     g_free(buffer);
 }
 
-// The pixels converted through the profile's tables into a new image held in memory.
-vips::VImage convertedByTables(const vips::VImage& image, const SrgbConversion& conversion) {
+// The pixels converted through the profile's cached transform into a new image held in memory;
+// a null image when the transform could not be made.
+vips::VImage convertedBy(const vips::VImage& image, const SrgbConversion& conversion) {
     const unsigned char* in = pixelData(image);
     const auto count =
         static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
@@ -125,7 +126,10 @@ vips::VImage convertedByTables(const vips::VImage& image, const SrgbConversion& 
     auto* buffer = static_cast<unsigned char*>(g_try_malloc(size));
     if (buffer == nullptr)
         throw ImageError("out of memory");
-    conversion.apply(in, buffer, count, image.bands());
+    if (!conversion.apply(in, buffer, count, image.bands())) {
+        g_free(buffer);
+        return vips::VImage();
+    }
     VipsImage* raw = vips_image_new_from_memory(buffer, size, image.width(), image.height(),
                                                 image.bands(), VIPS_FORMAT_UCHAR);
     if (raw == nullptr) {
@@ -147,9 +151,12 @@ Image inSrgb(const Image& image) {
         return Image(image.vips());
     initializeImaging();
     try {
-        const SrgbConversion* tables = image.profile()->srgbConversion();
-        if (tables != nullptr && image.bands() >= 3 && image.vips().format() == VIPS_FORMAT_UCHAR)
-            return Image(convertedByTables(image.vips(), *tables));
+        const SrgbConversion* conversion = image.profile()->srgbConversion();
+        if (conversion != nullptr && image.bands() >= 3 &&
+            image.vips().format() == VIPS_FORMAT_UCHAR)
+            if (vips::VImage converted = convertedBy(image.vips(), *conversion);
+                converted.get_image() != nullptr)
+                return Image(std::move(converted));
         return Image(transformedToSrgb(image.vips(), image.profile()->bytes()).copy_memory());
     } catch (const vips::VError& error) {
         vips_error_clear();

@@ -1,31 +1,39 @@
 #pragma once
-// 8-bit RGB pixels in a matrix-and-curves profile (Display P3, Adobe RGB and nearly every
-// profile a photo carries) converted to sRGB, relative colorimetric, through tables made once
-// per profile from what lcms2 reads in it: its tone curves and its colorants. Some four times
-// faster than an lcms2 transform of 8-bit pixels, which goes through a colour lookup table, for
-// the same result within one step.
+// 8-bit RGB pixels in an embedded profile converted to sRGB, relative colorimetric, by lcms2
+// transforms made once per profile and shared by every thread. For a matrix-and-curves profile
+// (Display P3, Adobe RGB and nearly every profile a photo carries) lcms2 optimises an 8-bit
+// transform into tables of its curves and matrix.
 
-#include <array>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace vrix {
 
 class SrgbConversion {
 public:
-    // Nothing when the profile is not an RGB matrix-and-curves profile lcms2 reads.
+    // Nothing when the bytes are not an RGB profile lcms2 can convert to sRGB through.
     static std::unique_ptr<const SrgbConversion> fromProfile(const std::string& bytes);
 
-    // Converts `count` pixels of `bands` bytes (3 RGB or 4 RGBA, alpha copied).
-    void apply(const unsigned char* in, unsigned char* out, std::size_t count, int bands) const;
+    ~SrgbConversion();
+    SrgbConversion(const SrgbConversion&) = delete;
+    SrgbConversion& operator=(const SrgbConversion&) = delete;
+
+    // Converts `count` pixels of `bands` bytes (3 RGB or 4 RGBA, alpha copied). Safe to call
+    // from several threads at once. False, with nothing written, when lcms2 could not make the
+    // transform for these pixels.
+    bool apply(const unsigned char* in, unsigned char* out, std::size_t count, int bands) const;
 
 private:
-    static constexpr std::size_t outputSteps = 16384; // linear light, 14 bits
+    SrgbConversion() = default;
 
-    std::array<std::array<float, 256>, 3> linear_{};   // each channel's tone curve
-    std::array<float, 9> matrix_{};                    // to linear sRGB, row-major
-    std::array<unsigned char, outputSteps> encoded_{}; // linear to sRGB's curve
+    std::string bytes_;
+    // Without lcms2's one-pixel cache, which is not safe to share between threads. The one for
+    // pixels with alpha is made on first use: most photos have none, and each costs milliseconds.
+    void* rgb_ = nullptr;
+    mutable std::once_flag rgbaMade_;
+    mutable void* rgba_ = nullptr;
 };
 
 } // namespace vrix
