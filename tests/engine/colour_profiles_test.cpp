@@ -3,6 +3,7 @@
 // in profiles built with lcms2 (and, for CMYK, the profile ghostscript installs).
 
 #include "engine/clean_copy.h"
+#include "engine/conversion_error.h"
 #include "engine/image_pipeline.h"
 #include "engine/pdf_pages.h"
 #include "platform/image/colour_profile.h"
@@ -12,10 +13,12 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <map>
 #include <optional>
+#include <random>
 #include <vips/vips8>
 
 namespace vrix {
@@ -453,6 +456,127 @@ TEST_F(ColourProfilesTest, CmykIsScaledAndTurnedUpright) {
     EXPECT_EQ(loaded.image.height(), 128);
     EXPECT_EQ(loaded.image.bands(), 3);
     EXPECT_FALSE(loaded.image.profile());
+}
+
+// Profiles made with lcms2 and then damaged or bent the way a hostile file's might be.
+std::vector<std::pair<std::string, std::string>> hostileProfiles() {
+    const std::string adobe = adobeRgb();
+    std::vector<std::pair<std::string, std::string>> made;
+    made.emplace_back("truncated", adobe.substr(0, adobe.size() / 2));
+    made.emplace_back("header and part of the tag table", adobe.substr(0, 140));
+    const auto patched = [&](std::size_t at, std::initializer_list<unsigned char> bytes) {
+        std::string copy = adobe;
+        std::copy(bytes.begin(), bytes.end(), copy.begin() + static_cast<std::ptrdiff_t>(at));
+        return copy;
+    };
+    made.emplace_back("tag count beyond the file", patched(128, {0xff, 0xff, 0xff, 0xff}));
+    made.emplace_back("tag beyond the file",
+                      patched(136, {0x7f, 0xff, 0xff, 0x00, 0x7f, 0xff, 0xff, 0x00}));
+    made.emplace_back("device link", patched(12, {'l', 'i', 'n', 'k'}));
+    made.emplace_back("abstract", patched(12, {'a', 'b', 's', 't'}));
+    made.emplace_back("named colours", patched(12, {'n', 'm', 'c', 'l'}));
+    made.emplace_back("unknown connection space", patched(20, {'?', '?', '?', '?'}));
+    const auto rewritten = [&](const std::function<void(cmsHPROFILE)>& change) {
+        cmsHPROFILE profile =
+            cmsOpenProfileFromMem(adobe.data(), static_cast<cmsUInt32Number>(adobe.size()));
+        change(profile);
+        return savedProfile(profile);
+    };
+    const auto colorants = [&](const cmsCIEXYZ& red, const cmsCIEXYZ& green,
+                               const cmsCIEXYZ& blue) {
+        return rewritten([&](cmsHPROFILE profile) {
+            cmsWriteTag(profile, cmsSigRedColorantTag, &red);
+            cmsWriteTag(profile, cmsSigGreenColorantTag, &green);
+            cmsWriteTag(profile, cmsSigBlueColorantTag, &blue);
+        });
+    };
+    made.emplace_back("equal colorants",
+                      colorants({0.3, 0.3, 0.3}, {0.3, 0.3, 0.3}, {0.3, 0.3, 0.3}));
+    made.emplace_back("zero colorants", colorants({0, 0, 0}, {0, 0, 0}, {0, 0, 0}));
+    made.emplace_back("extreme colorants",
+                      colorants({32000, -32000, 32000}, {-32000, 32000, -32000}, {1e-5, 0, 32000}));
+    const auto curve = [&](cmsToneCurve* shape) {
+        return rewritten([&](cmsHPROFILE profile) {
+            for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag})
+                cmsWriteTag(profile, tag, shape);
+            cmsFreeToneCurve(shape);
+        });
+    };
+    const cmsUInt16Number full[2] = {65535, 65535};
+    made.emplace_back("flat curve", curve(cmsBuildTabulatedToneCurve16(nullptr, 2, full)));
+    const double negative[1] = {-2.0};
+    made.emplace_back("negative gamma", curve(cmsBuildParametricToneCurve(nullptr, 1, negative)));
+    const double huge[1] = {30000.0};
+    made.emplace_back("huge gamma", curve(cmsBuildParametricToneCurve(nullptr, 1, huge)));
+    const double steep[7] = {1.0, 30000.0, -30000.0, 30000.0, 0.5, -30000.0, 30000.0};
+    made.emplace_back("steep segments", curve(cmsBuildParametricToneCurve(nullptr, 4, steep)));
+    made.emplace_back("lookup table", lutProfile());
+    std::string table = lutProfile();
+    EXPECT_GT(table.size(), 4000u);
+    std::fill(table.end() - 2000, table.end(), '\xff');
+    made.emplace_back("lookup table of noise", table);
+    return made;
+}
+
+void convertEveryPixel(const ColourProfile& profile) {
+    if (const SrgbConversion* conversion = profile.srgbConversion()) {
+        std::vector<unsigned char> in(256 * 4);
+        for (std::size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<unsigned char>(i * 7);
+        std::vector<unsigned char> out(in.size());
+        conversion->apply(in.data(), out.data(), 256, 4);
+        conversion->apply(in.data(), out.data(), 256, 3);
+    }
+}
+
+// A damaged or hostile profile never ends the program: it is used or ignored, and the photo
+// carrying it converts, or fails with its error, along every path.
+TEST_F(ColourProfilesTest, HostileProfilesNeverCrash) {
+    const VImage picture = patches();
+    int index = 0;
+    for (const auto& [name, bytes] : hostileProfiles()) {
+        SCOPED_TRACE(name);
+        if (const auto profile = ColourProfile::read(bytes.data(), bytes.size()))
+            convertEveryPixel(*profile);
+        const fs::path source = folder_ / ("hostile-" + std::to_string(index++) + ".jpg");
+        withProfile(picture, {}).write_to_file(source.c_str());
+        {
+            auto file = Exiv2::ImageFactory::open(source.string());
+            file->readMetadata();
+            Exiv2::ExifData exif;
+            exif["Exif.Image.Make"] = "Vrix Camera";
+            file->setExifData(exif);
+            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                               static_cast<long>(bytes.size()));
+            file->setIccProfile(icc, false);
+            file->writeMetadata();
+        }
+        ASSERT_EQ(profileOf(source), bytes);
+        using F = OutputFormat;
+        for (const Case& c : {Case{"", Path::unscaled, F::png, Carried::none},
+                              Case{"", Path::longestSide, F::jpeg, Carried::none},
+                              Case{"", Path::removeAll, F::jpeg, Carried::none},
+                              Case{"", Path::unscaled, F::gif, Carried::none},
+                              Case{"", Path::pdfPage, F::pdf, Carried::none},
+                              Case{"", Path::cleanCopy, F::jpeg, Carried::none}}) {
+            SCOPED_TRACE(describe(c));
+            try {
+                EXPECT_TRUE(fs::is_regular_file(convert(c, source)));
+            } catch (const ConversionError&) {
+            }
+        }
+    }
+    // Random damage to valid profiles of both kinds (a lookup table takes lcms2 far longer to
+    // make a transform of).
+    std::mt19937 random(36);
+    for (const auto& [valid, rounds] : {std::pair{adobeRgb(), 300}, std::pair{lutProfile(), 20}})
+        for (int round = 0; round < rounds; ++round) {
+            std::string bytes = valid;
+            for (int hit = 0; hit < 4; ++hit)
+                bytes[random() % bytes.size()] = static_cast<char>(random());
+            if (const auto profile = ColourProfile::read(bytes.data(), bytes.size()))
+                convertEveryPixel(*profile);
+        }
 }
 
 TEST(ColourProfileTest, RecognisesStandardSpacesByTheirNumbers) {
