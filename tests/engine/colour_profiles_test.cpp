@@ -566,10 +566,9 @@ TEST_F(ColourProfilesTest, HostileProfilesNeverCrash) {
             }
         }
     }
-    // Random damage to valid profiles of both kinds (a lookup table takes lcms2 far longer to
-    // make a transform of).
+    // Random damage to valid profiles of both kinds.
     std::mt19937 random(36);
-    for (const auto& [valid, rounds] : {std::pair{adobeRgb(), 300}, std::pair{lutProfile(), 20}})
+    for (const auto& [valid, rounds] : {std::pair{adobeRgb(), 300}, std::pair{lutProfile(), 100}})
         for (int round = 0; round < rounds; ++round) {
             std::string bytes = valid;
             for (int hit = 0; hit < 4; ++hit)
@@ -633,15 +632,11 @@ namespace vrix {
 namespace {
 
 // The cached 8-bit conversion gives lcms2's floating-point answer within one step, over a grid
-// of every channel's values, for wide spaces, a camera's and one described by a lookup table,
-// with and without alpha.
+// of every channel's values, for wide spaces and a camera's, with and without alpha.
 TEST(SrgbConversionTest, MatchesLcmsWithinOneStep) {
-    // A lookup table is sampled on a grid for 8-bit pixels: within two steps.
-    for (const auto& [bytes, tolerance] :
-         {std::pair{displayP3(), 1}, std::pair{adobeRgb(), 1}, std::pair{cameraProfile(), 1},
-          std::pair{ColourProfile::standardProfile(ColourProfile::Standard::proPhotoRgb)->bytes(),
-                    1},
-          std::pair{lutProfile(), 2}}) {
+    for (const std::string& bytes :
+         {displayP3(), adobeRgb(), cameraProfile(),
+          ColourProfile::standardProfile(ColourProfile::Standard::proPhotoRgb)->bytes()}) {
         const auto conversion = SrgbConversion::fromProfile(bytes);
         ASSERT_TRUE(conversion);
         cmsHPROFILE source =
@@ -675,12 +670,13 @@ TEST(SrgbConversionTest, MatchesLcmsWithinOneStep) {
         }
         for (std::size_t i = 0; i < count; ++i)
             EXPECT_EQ(oursWithAlpha[i * 4 + 3], withAlpha[i * 4 + 3]);
-        EXPECT_LE(worst, tolerance);
+        EXPECT_LE(worst, 1);
         cmsDeleteTransform(reference);
         cmsCloseProfile(srgb);
         cmsCloseProfile(source);
     }
-    // A profile that is not RGB has no conversion of RGB pixels.
+    // A lookup-table or non-RGB profile has none: libvips converts through it.
+    EXPECT_FALSE(SrgbConversion::fromProfile(lutProfile()));
     EXPECT_FALSE(SrgbConversion::fromProfile(greyGamma18()));
 }
 

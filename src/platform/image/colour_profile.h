@@ -35,7 +35,7 @@ public:
     bool isSrgb() const { return standard_ == Standard::srgb; }
 
     // The conversion of this RGB profile's 8-bit pixels to sRGB, made on first use (from any
-    // thread); nothing when it is not an RGB profile.
+    // thread); nothing when it is not a matrix-and-curves RGB profile.
     const SrgbConversion* srgbConversion() const;
 
 private:

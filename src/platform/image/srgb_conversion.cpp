@@ -25,11 +25,13 @@ cmsContext quietContext() {
 }
 
 // The transform of the profile's pixels in the given lcms2 layout to sRGB; nothing when the
-// profile is not an RGB one lcms2 can link to sRGB.
+// profile is not a matrix-and-curves RGB one lcms2 can link to sRGB. A profile described by a
+// lookup table is left to libvips: lcms2 takes some 80 ms to resample one for 8-bit pixels.
 void* transformToSrgb(const std::string& bytes, cmsUInt32Number format, cmsUInt32Number flags) {
     const ProfileHandle profile(cmsOpenProfileFromMemTHR(
         quietContext(), bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
-    if (!profile || cmsGetColorSpace(profile.get()) != cmsSigRgbData)
+    if (!profile || cmsGetColorSpace(profile.get()) != cmsSigRgbData ||
+        !cmsIsMatrixShaper(profile.get()))
         return nullptr;
     const ProfileHandle srgb(cmsCreate_sRGBProfileTHR(quietContext()));
     return cmsCreateTransformTHR(quietContext(), profile.get(), format, srgb.get(), format,

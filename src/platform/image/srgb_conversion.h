@@ -13,7 +13,8 @@ namespace vrix {
 
 class SrgbConversion {
 public:
-    // Nothing when the bytes are not an RGB profile lcms2 can convert to sRGB through.
+    // Nothing when the bytes are not a matrix-and-curves RGB profile lcms2 can convert to sRGB
+    // through.
     static std::unique_ptr<const SrgbConversion> fromProfile(const std::string& bytes);
 
     ~SrgbConversion();
