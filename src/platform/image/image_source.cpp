@@ -8,10 +8,6 @@
 
 namespace vrix {
 
-namespace {
-
-// 8-bit grey or RGB, alpha kept, as every image of this layer is. CMYK pixels arrive converted
-// already; grey ones are brought onto sRGB's tone curve through their own profile.
 vips::VImage normalized(vips::VImage image, const ColourProfile* profile) {
     const VipsInterpretation interpretation = image.interpretation();
     const bool grey =
@@ -30,6 +26,8 @@ vips::VImage normalized(vips::VImage image, const ColourProfile* profile) {
         image = image.extract_band(0, vips::VImage::option()->set("n", wanted));
     return image;
 }
+
+namespace {
 
 // The pixels made, normalized and held in memory; RGB pixels are labelled with rgbProfile.
 std::optional<Image> materialized(const std::function<vips::VImage()>& make,
@@ -52,10 +50,9 @@ std::optional<Image> materialized(const std::function<vips::VImage()>& make,
     }
 }
 
-// The embedded profile when lcms2 reads it and it is of the pixels' kind: a profile of another
-// space than the pixels' is a damaged file's, and is ignored as if absent, as is any profile of
-// pixels stored in another space (Lab, for instance), which libvips converts on its own.
-std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header, bool cmyk) {
+} // namespace
+
+std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header) {
     if (vips_image_get_typeof(header.get_image(), VIPS_META_ICC_NAME) == 0)
         return nullptr;
     const void* data = nullptr;
@@ -68,6 +65,7 @@ std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header,
     if (!profile)
         return nullptr;
     const VipsInterpretation interpretation = header.interpretation();
+    const bool cmyk = interpretation == VIPS_INTERPRETATION_CMYK;
     const bool grey =
         interpretation == VIPS_INTERPRETATION_B_W || interpretation == VIPS_INTERPRETATION_GREY16;
     const bool rgb =
@@ -77,6 +75,8 @@ std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header,
                       (rgb && profile->space() == ColourProfile::Space::rgb);
     return fits ? profile : nullptr;
 }
+
+namespace {
 
 void readMetadata(const std::filesystem::path& location, ImageProperties& properties) {
     try {
@@ -141,7 +141,7 @@ std::optional<ImageSource> ImageSource::open(const std::filesystem::path& locati
             pages = std::max(1, header.get_int("n-pages"));
         source.count_ = pages;
         source.cmyk_ = header.interpretation() == VIPS_INTERPRETATION_CMYK;
-        source.profile_ = embeddedProfile(header, source.cmyk_);
+        source.profile_ = embeddedProfile(header);
         readMetadata(location, source.properties_);
         if (!source.properties_.exif && !source.properties_.tiff && !source.properties_.gps)
             readDecoderExif(header, source.properties_);

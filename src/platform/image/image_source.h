@@ -47,4 +47,15 @@ private:
     bool cmyk_ = false;
 };
 
+// The embedded profile of an image's header when lcms2 reads it and it is of the pixels' kind
+// (RGB, grey or CMYK): a profile of another space than the pixels' is a damaged file's, and is
+// ignored as if absent, as is any profile of pixels stored in another space (Lab, for instance),
+// which libvips converts on its own. The profile's bytes are copied: they outlive the decoder.
+std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header);
+
+// 8-bit grey or RGB, alpha kept, as every image of this layer is. CMYK pixels arrive converted
+// already; grey ones are brought onto sRGB's tone curve through their profile when it is not
+// sRGB's. RGB pixels are only relabelled: they stay in their profile.
+vips::VImage normalized(vips::VImage image, const ColourProfile* profile);
+
 } // namespace vrix
