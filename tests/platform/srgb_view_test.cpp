@@ -132,8 +132,8 @@ TEST_F(SrgbViewTest, TransparencyAndSixteenBitsGoThroughTheProfileToo) {
     }
 }
 
-// sRGB in its many encodings, and bytes that are no usable profile, need no transform; every
-// other space does.
+// The screen follows the conversions' rule: sRGB in its many encodings, and bytes that are no
+// usable profile, need no transform; every other space does.
 TEST(SrgbProfileTest, OnlyProfilesThatLookDifferentNeedATransform) {
     Profile broken = testing::adobeRgbProfile();
     broken.resize(200);
@@ -160,7 +160,8 @@ TEST(SrgbProfileTest, OnlyProfilesThatLookDifferentNeedATransform) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.profile);
-        EXPECT_EQ(differsFromSrgb(c.profile->data(), c.profile->size()), c.differs);
+        const auto profile = ColourProfile::read(c.profile->data(), c.profile->size());
+        EXPECT_EQ(profile && !profile->isSrgb(), c.differs);
     }
 }
 
