@@ -52,7 +52,8 @@ std::optional<Image> materialized(const std::function<vips::VImage()>& make,
 
 } // namespace
 
-std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header) {
+std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header,
+                                                     ProfileReader read) {
     if (vips_image_get_typeof(header.get_image(), VIPS_META_ICC_NAME) == 0)
         return nullptr;
     const void* data = nullptr;
@@ -61,7 +62,7 @@ std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header)
         vips_error_clear();
         return nullptr;
     }
-    auto profile = ColourProfile::read(data, length);
+    auto profile = read(data, length);
     if (!profile)
         return nullptr;
     const VipsInterpretation interpretation = header.interpretation();
