@@ -207,12 +207,29 @@ void recordStagingIn(const fs::path& stateFolder) {
 
 void removeStagingOfEndedRuns(const fs::path& stateFolder,
                               const std::function<bool(const fs::path&)>& isOwnStaging) {
+    // This process's own record is never opened here: where the file system stands in for flock
+    // with a lock of the whole process (NFS, SMB), the lock would be granted to this process
+    // again, its live staging removed, and the close of that second descriptor would drop the
+    // lock that keeps other starts away from the record.
+    struct stat own {};
+    bool recording = false;
+    {
+        Registry& list = registry();
+        const std::lock_guard lock(list.mutex);
+        recording = list.record >= 0 && ::fstat(list.record, &own) == 0;
+    }
     std::error_code error;
     std::vector<fs::path> records;
     for (fs::directory_iterator entry(stateFolder, error), end; !error && entry != end;
-         entry.increment(error))
-        if (entry->path().filename().native().starts_with(recordPrefix))
-            records.push_back(entry->path());
+         entry.increment(error)) {
+        if (!entry->path().filename().native().starts_with(recordPrefix))
+            continue;
+        struct stat info {};
+        if (recording && ::lstat(entry->path().c_str(), &info) == 0 && info.st_dev == own.st_dev &&
+            info.st_ino == own.st_ino)
+            continue;
+        records.push_back(entry->path());
+    }
     for (const fs::path& record : records)
         removeStagingOfRecord(record, isOwnStaging);
 }
