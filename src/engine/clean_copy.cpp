@@ -141,7 +141,9 @@ void copyInPieces(const fs::path& source, const fs::path& staged) {
     if (in.value < 0) {
         throw ConversionError::cannotRead();
     }
-    Descriptor out{::open(staged.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)};
+    // Made by us a moment ago: a link another user of a shared folder put in its place is not
+    // followed, so no file of ours elsewhere is cut to nothing.
+    Descriptor out{::open(staged.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)};
     if (out.value < 0) {
         throw ConversionError::cannotWrite();
     }
