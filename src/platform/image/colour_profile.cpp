@@ -1,32 +1,15 @@
 #include "platform/image/colour_profile.h"
 
+#include "platform/image/lcms_context.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <lcms2.h>
 #include <limits>
 
 namespace vrix {
 
 namespace {
-
-void silent(cmsContext, cmsUInt32Number, const char*) {}
-
-// One context for every thread (lcms2 contexts may be shared), whose errors about damaged
-// profiles stay off the terminal: such a profile is simply not used.
-cmsContext quietContext() {
-    static const cmsContext context = [] {
-        const cmsContext made = cmsCreateContext(nullptr, nullptr);
-        cmsSetLogErrorHandlerTHR(made, silent);
-        return made;
-    }();
-    return context;
-}
-
-struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-using ProfileHandle = std::unique_ptr<void, ProfileCloser>;
 
 // A tone curve's departure from sRGB's, worst over evenly spaced inputs; infinity when absent.
 double curveDistance(const cmsToneCurve* curve, const cmsToneCurve* reference) {
@@ -57,7 +40,7 @@ struct Reference {
 
 cmsToneCurve* srgbCurve() {
     const double parameters[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    return cmsBuildParametricToneCurve(quietContext(), 4, parameters);
+    return cmsBuildParametricToneCurve(quietLcmsContext(), 4, parameters);
 }
 
 // The profile's bytes, with a fixed creation date: the same profile is the same bytes on every
@@ -89,9 +72,10 @@ Reference builtReference(ColourProfile::Standard space, const char* description,
                          const cmsCIExyY& white, const cmsCIExyYTRIPLE& primaries,
                          cmsToneCurve* curve) {
     cmsToneCurve* curves[3] = {curve, curve, curve};
-    const ProfileHandle profile(cmsCreateRGBProfileTHR(quietContext(), &white, &primaries, curves));
+    const LcmsProfile profile(
+        cmsCreateRGBProfileTHR(quietLcmsContext(), &white, &primaries, curves));
     cmsFreeToneCurve(curve);
-    cmsMLU* name = cmsMLUalloc(quietContext(), 1);
+    cmsMLU* name = cmsMLUalloc(quietLcmsContext(), 1);
     cmsMLUsetASCII(name, "en", "US", description);
     cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, name);
     cmsMLUfree(name);
@@ -104,17 +88,17 @@ const std::array<Reference, 4>& references() {
     static const std::array<Reference, 4> table = [] {
         const cmsCIExyY d65{0.3127, 0.3290, 1.0};
         const cmsCIExyY d50{0.3457, 0.3585, 1.0};
-        const ProfileHandle srgb(cmsCreate_sRGBProfileTHR(quietContext()));
+        const LcmsProfile srgb(cmsCreate_sRGBProfileTHR(quietLcmsContext()));
         return std::array<Reference, 4>{
             reference(srgb.get(), ColourProfile::Standard::srgb),
             builtReference(ColourProfile::Standard::displayP3, "Display P3", d65,
                            {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}}, srgbCurve()),
             builtReference(ColourProfile::Standard::adobeRgb, "Adobe RGB (1998)", d65,
                            {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}},
-                           cmsBuildGamma(quietContext(), 563.0 / 256.0)),
+                           cmsBuildGamma(quietLcmsContext(), 563.0 / 256.0)),
             builtReference(ColourProfile::Standard::proPhotoRgb, "ProPhoto RGB", d50,
                            {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}},
-                           cmsBuildGamma(quietContext(), 1.8)),
+                           cmsBuildGamma(quietLcmsContext(), 1.8)),
         };
     }();
     return table;
@@ -159,9 +143,9 @@ ColourProfile::Standard greyStandard(void* profile) {
 // but cannot be linked (a tag missing or damaged) is treated as absent, so the photo converts as
 // it did without one instead of failing. The link is not optimised, which keeps this cheap.
 bool convertsToSrgb(void* profile, cmsUInt32Number format) {
-    const ProfileHandle srgb(cmsCreate_sRGBProfileTHR(quietContext()));
+    const LcmsProfile srgb(cmsCreate_sRGBProfileTHR(quietLcmsContext()));
     const cmsHTRANSFORM transform =
-        cmsCreateTransformTHR(quietContext(), profile, format, srgb.get(), TYPE_RGB_8,
+        cmsCreateTransformTHR(quietLcmsContext(), profile, format, srgb.get(), TYPE_RGB_8,
                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
     if (transform == nullptr)
         return false;
@@ -174,8 +158,8 @@ bool convertsToSrgb(void* profile, cmsUInt32Number format) {
 std::shared_ptr<const ColourProfile> ColourProfile::read(const void* data, std::size_t size) {
     if (data == nullptr || size < 132 || size > std::numeric_limits<cmsUInt32Number>::max())
         return nullptr;
-    const ProfileHandle profile(
-        cmsOpenProfileFromMemTHR(quietContext(), data, static_cast<cmsUInt32Number>(size)));
+    const LcmsProfile profile(
+        cmsOpenProfileFromMemTHR(quietLcmsContext(), data, static_cast<cmsUInt32Number>(size)));
     if (!profile)
         return nullptr;
     auto made = std::make_shared<ColourProfile>();

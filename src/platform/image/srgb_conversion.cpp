@@ -1,40 +1,25 @@
 #include "platform/image/srgb_conversion.h"
 
+#include "platform/image/lcms_context.h"
+
 #include <algorithm>
-#include <lcms2.h>
 #include <limits>
 
 namespace vrix {
 
 namespace {
 
-struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-using ProfileHandle = std::unique_ptr<void, ProfileCloser>;
-
-void silent(cmsContext, cmsUInt32Number, const char*) {}
-
-cmsContext quietContext() {
-    static const cmsContext context = [] {
-        const cmsContext made = cmsCreateContext(nullptr, nullptr);
-        cmsSetLogErrorHandlerTHR(made, silent);
-        return made;
-    }();
-    return context;
-}
-
 // The transform of the profile's pixels in the given lcms2 layout to sRGB; nothing when the
 // profile is not a matrix-and-curves RGB one lcms2 can link to sRGB. A profile described by a
 // lookup table is left to libvips: lcms2 takes some 80 ms to resample one for 8-bit pixels.
 void* transformToSrgb(const std::string& bytes, cmsUInt32Number format, cmsUInt32Number flags) {
-    const ProfileHandle profile(cmsOpenProfileFromMemTHR(
-        quietContext(), bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
+    const LcmsProfile profile(cmsOpenProfileFromMemTHR(quietLcmsContext(), bytes.data(),
+                                                       static_cast<cmsUInt32Number>(bytes.size())));
     if (!profile || cmsGetColorSpace(profile.get()) != cmsSigRgbData ||
         !cmsIsMatrixShaper(profile.get()))
         return nullptr;
-    const ProfileHandle srgb(cmsCreate_sRGBProfileTHR(quietContext()));
-    return cmsCreateTransformTHR(quietContext(), profile.get(), format, srgb.get(), format,
+    const LcmsProfile srgb(cmsCreate_sRGBProfileTHR(quietLcmsContext()));
+    return cmsCreateTransformTHR(quietLcmsContext(), profile.get(), format, srgb.get(), format,
                                  INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE | flags);
 }
 
