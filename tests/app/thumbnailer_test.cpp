@@ -2,9 +2,9 @@
 #include "app_test_support.h"
 #include "engine/media_fixtures.h"
 #include "platform/lifetime/stop_signal.h"
-#include "support/colour_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/pipe_watchdog.h"
+#include "support/qimage_colour.h"
 
 #include <QFile>
 #include <QImage>
@@ -178,21 +178,6 @@ TEST_F(ThumbnailerTest, PipesAndDevicesGetNoThumbnailAndAreNeverOpened) {
     EXPECT_EQ(delivered.count(photo), 1u);
 }
 
-testing::Colour meanOf(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    testing::Colour sum{};
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb pixel = rgb.pixel(x, y);
-            sum[0] += qRed(pixel);
-            sum[1] += qGreen(pixel);
-            sum[2] += qBlue(pixel);
-        }
-    for (double& value : sum)
-        value /= static_cast<double>(rgb.width()) * rgb.height();
-    return sum;
-}
-
 // Photos in wide gamuts and in CMYK, thumbnailed at once on the pool: each shows the colours a
 // colour-managed viewer shows for its source.
 TEST_F(ThumbnailerTest, PhotosShowTheColoursOfTheirOwnProfile) {
@@ -230,7 +215,7 @@ TEST_F(ThumbnailerTest, PhotosShowTheColoursOfTheirOwnProfile) {
     for (const auto& [id, colour] : expected) {
         const QImage& thumbnail = delivered[id];
         EXPECT_EQ(thumbnail.size(), QSize(80, 60));
-        EXPECT_LE(testing::deltaE(meanOf(thumbnail), colour), 2.0);
+        EXPECT_LE(testing::deltaE(testing::meanOf(thumbnail), colour), 2.0);
     }
 }
 

@@ -1,32 +1,13 @@
 // The preview reads a file off the GUI thread; a pipe named like a picture, a PDF or a text is
 // shown by its icon, never opened. Photos show the colours of their own profile.
-#include "support/colour_fixtures.h"
 #include "support/pipe_watchdog.h"
+#include "support/qimage_colour.h"
 #include "ui/window/preview_window.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vrix;
-
-namespace {
-
-testing::Colour meanOf(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    testing::Colour sum{};
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb pixel = rgb.pixel(x, y);
-            sum[0] += qRed(pixel);
-            sum[1] += qGreen(pixel);
-            sum[2] += qBlue(pixel);
-        }
-    for (double& value : sum)
-        value /= static_cast<double>(rgb.width()) * rgb.height();
-    return sum;
-}
-
-} // namespace
 
 class PreviewWindowTest : public QObject {
     Q_OBJECT
@@ -93,7 +74,7 @@ private slots:
                 QCOMPARE(
                     content.image.size(),
                     QSize(400, 300).scaled(bounds.boundedTo(QSize(400, 300)), Qt::KeepAspectRatio));
-                const double difference = testing::deltaE(meanOf(content.image), expected);
+                const double difference = testing::deltaE(testing::meanOf(content.image), expected);
                 QVERIFY2(difference <= 2.0,
                          qPrintable(name + QStringLiteral(": ΔE ") + QString::number(difference)));
             }
