@@ -27,7 +27,18 @@ vips::VImage normalized(vips::VImage image, const ColourProfile* profile) {
     return image;
 }
 
+vips::VImage cmykToSrgb(const vips::VImage& pixels, const ColourProfile* profile) {
+    return transformedToSrgb(pixels, profile != nullptr ? profile->bytes() : std::string(), "cmyk");
+}
+
 namespace {
+
+// The file's first image decoded in full, streamed from the file, failing on any damage.
+vips::VImage streamed(const std::filesystem::path& location) {
+    return vips::VImage::new_from_file(location.c_str(), vips::VImage::option()
+                                                             ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                                             ->set("fail_on", VIPS_FAIL_ON_ERROR));
+}
 
 // The pixels made, normalized and held in memory; RGB pixels are labelled with rgbProfile.
 std::optional<Image> materialized(const std::function<vips::VImage()>& make,
@@ -167,16 +178,11 @@ std::optional<Image> ImageSource::thumbnail(int maxPixelSize) const {
             std::max(1, std::max(properties_.pixelWidth, properties_.pixelHeight));
         return materialized(
             [&] {
-                vips::VImage pixels = vips::VImage::new_from_file(
-                    location_.c_str(), vips::VImage::option()
-                                           ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                                           ->set("fail_on", VIPS_FAIL_ON_ERROR));
+                vips::VImage pixels = streamed(location_);
                 if (scaled)
                     pixels = pixels.resize(
                         factor, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
-                pixels =
-                    transformedToSrgb(pixels, profile ? profile->bytes() : std::string(), "cmyk");
-                return pixels.copy_memory().autorot();
+                return cmykToSrgb(pixels, profile).copy_memory().autorot();
             },
             nullptr, nullptr);
     }
@@ -204,14 +210,8 @@ std::optional<Image> ImageSource::decodeFull() const {
     const ColourProfile* profile = profile_.get();
     return materialized(
         [&] {
-            vips::VImage pixels = vips::VImage::new_from_file(
-                location_.c_str(), vips::VImage::option()
-                                       ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                                       ->set("fail_on", VIPS_FAIL_ON_ERROR));
-            if (cmyk_)
-                pixels =
-                    transformedToSrgb(pixels, profile ? profile->bytes() : std::string(), "cmyk");
-            return pixels;
+            const vips::VImage pixels = streamed(location_);
+            return cmyk_ ? cmykToSrgb(pixels, profile) : pixels;
         },
         cmyk_ ? nullptr : profile, cmyk_ ? nullptr : profile_);
 }

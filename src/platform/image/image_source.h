@@ -63,4 +63,8 @@ std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header,
 // sRGB's. RGB pixels are only relabelled: they stay in their profile.
 vips::VImage normalized(vips::VImage image, const ColourProfile* profile);
 
+// CMYK pixels converted to sRGB through their profile, or libvips' standard CMYK profile when
+// they have none. Throws vips::VError.
+vips::VImage cmykToSrgb(const vips::VImage& pixels, const ColourProfile* profile);
+
 } // namespace vrix

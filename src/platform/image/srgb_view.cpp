@@ -72,9 +72,7 @@ VImage cmykThumbnail(const std::filesystem::path& file, const VImage& header,
             shrink *= 2;
         load->set("shrink", shrink);
     }
-    const VImage shown =
-        transformedToSrgb(VImage::new_from_file(file.c_str(), load),
-                          profile != nullptr ? profile->bytes() : std::string(), "cmyk");
+    const VImage shown = cmykToSrgb(VImage::new_from_file(file.c_str(), load), profile);
     return shown.thumbnail_image(
         maxWidth, VImage::option()->set("height", maxHeight)->set("size", VIPS_SIZE_DOWN));
 }
