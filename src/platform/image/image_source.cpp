@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace vrix {
 
@@ -40,6 +44,27 @@ vips::VImage streamed(const std::filesystem::path& location) {
                                                              ->set("fail_on", VIPS_FAIL_ON_ERROR));
 }
 
+// The profile and its conversion tables (made on first use) kept for the next photos: a batch's
+// photos mostly share a few profiles (every photo from a phone the same one), and reading one and
+// making its conversion tables costs more than converting a thumbnail's pixels: over a
+// millisecond.
+std::shared_ptr<const ColourProfile> cachedProfile(const void* data, std::size_t size) {
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::shared_ptr<const ColourProfile>> read;
+    std::string bytes(static_cast<const char*>(data), size);
+    {
+        std::lock_guard guard(lock);
+        if (const auto found = read.find(bytes); found != read.end())
+            return found->second;
+    }
+    auto profile = ColourProfile::read(data, size);
+    std::lock_guard guard(lock);
+    if (read.size() >= 64)
+        read.clear();
+    read.emplace(std::move(bytes), profile);
+    return profile;
+}
+
 // The pixels made, normalized and held in memory; RGB pixels are labelled with rgbProfile.
 std::optional<Image> materialized(const std::function<vips::VImage()>& make,
                                   const ColourProfile* sourceProfile,
@@ -63,8 +88,7 @@ std::optional<Image> materialized(const std::function<vips::VImage()>& make,
 
 } // namespace
 
-std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header,
-                                                     ProfileReader read) {
+std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header) {
     if (vips_image_get_typeof(header.get_image(), VIPS_META_ICC_NAME) == 0)
         return nullptr;
     const void* data = nullptr;
@@ -73,7 +97,7 @@ std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header,
         vips_error_clear();
         return nullptr;
     }
-    auto profile = read(data, length);
+    auto profile = cachedProfile(data, length);
     if (!profile)
         return nullptr;
     const VipsInterpretation interpretation = header.interpretation();

@@ -10,7 +10,6 @@
 #include "platform/image/image.h"
 #include "platform/image/image_properties.h"
 
-#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -53,10 +52,8 @@ private:
 // (RGB, grey or CMYK): a profile of another space than the pixels' is a damaged file's, and is
 // ignored as if absent, as is any profile of pixels stored in another space (Lab, for instance),
 // which libvips converts on its own. The profile's bytes are copied: they outlive the decoder.
-// read turns the bytes into a profile: ColourProfile::read, or a cache in front of it.
-using ProfileReader = std::shared_ptr<const ColourProfile> (*)(const void* data, std::size_t size);
-std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header,
-                                                     ProfileReader read = &ColourProfile::read);
+// A profile read before is shared, with its conversion, rather than read again.
+std::shared_ptr<const ColourProfile> embeddedProfile(const vips::VImage& header);
 
 // 8-bit grey or RGB, alpha kept, as every image of this layer is. CMYK pixels arrive converted
 // already; grey ones are brought onto sRGB's tone curve through their profile when it is not

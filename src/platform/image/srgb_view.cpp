@@ -4,11 +4,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 
 namespace vrix {
 
@@ -28,27 +25,6 @@ VImage withoutMetadata(const VImage& image) {
             vips_image_remove(raw, *field);
     g_strfreev(fields);
     return bare;
-}
-
-// The profile and its conversion tables (made on first use) kept for the next photos: a batch's
-// photos mostly share a few profiles (every photo from a phone the same one), and reading one and
-// making its conversion tables costs more than converting a thumbnail's pixels: over a
-// millisecond.
-std::shared_ptr<const ColourProfile> cachedProfile(const void* data, std::size_t size) {
-    static std::mutex lock;
-    static std::unordered_map<std::string, std::shared_ptr<const ColourProfile>> read;
-    std::string bytes(static_cast<const char*>(data), size);
-    {
-        std::lock_guard guard(lock);
-        if (const auto found = read.find(bytes); found != read.end())
-            return found->second;
-    }
-    auto profile = ColourProfile::read(data, size);
-    std::lock_guard guard(lock);
-    if (read.size() >= 64)
-        read.clear();
-    read.emplace(std::move(bytes), profile);
-    return profile;
 }
 
 // libvips' thumbnail turns CMYK into RGB without the file's own profile: the pixels are taken
@@ -104,8 +80,7 @@ std::optional<Image> srgbThumbnail(const std::filesystem::path& file, int maxWid
             static_cast<long long>(header.width()) * static_cast<long long>(header.height());
         if (pixels < 1 || pixels > ImageSource::maxPixels)
             return std::nullopt;
-        const std::shared_ptr<const ColourProfile> profile =
-            embeddedProfile(header, &cachedProfile);
+        const std::shared_ptr<const ColourProfile> profile = embeddedProfile(header);
         if (header.interpretation() == VIPS_INTERPRETATION_CMYK)
             return Image(withoutMetadata(normalized(cmykThumbnail(file, header, profile.get(),
                                                                   maxWidth, maxHeight),
