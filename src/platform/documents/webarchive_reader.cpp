@@ -7,28 +7,30 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <plist/plist.h>
 
 namespace vrix {
 
 namespace {
 
-std::string stringItem(plist_t dict, const char* key) {
+// The bytes of a dictionary's string or data item; nothing when it is missing or of another type.
+std::optional<std::string> itemBytes(plist_t dict, const char* key, plist_type type) {
     plist_t item = plist_dict_get_item(dict, key);
+    if (item == nullptr || plist_get_node_type(item) != type)
+        return std::nullopt;
     uint64_t length = 0;
-    const char* text = item != nullptr && plist_get_node_type(item) == PLIST_STRING
-                           ? plist_get_string_ptr(item, &length)
-                           : nullptr;
-    return text != nullptr ? std::string(text, static_cast<size_t>(length)) : std::string();
+    const char* bytes = type == PLIST_STRING ? plist_get_string_ptr(item, &length)
+                                             : plist_get_data_ptr(item, &length);
+    return bytes != nullptr ? std::string(bytes, static_cast<size_t>(length)) : std::string();
+}
+
+std::string stringItem(plist_t dict, const char* key) {
+    return itemBytes(dict, key, PLIST_STRING).value_or(std::string());
 }
 
 std::string dataItem(plist_t dict, const char* key) {
-    plist_t item = plist_dict_get_item(dict, key);
-    uint64_t length = 0;
-    const char* data = item != nullptr && plist_get_node_type(item) == PLIST_DATA
-                           ? plist_get_data_ptr(item, &length)
-                           : nullptr;
-    return data != nullptr ? std::string(data, static_cast<size_t>(length)) : std::string();
+    return itemBytes(dict, key, PLIST_DATA).value_or(std::string());
 }
 
 // A style sheet's bytes as UTF-8: by its byte-order mark, the name the archive gives, UTF-8,
@@ -62,16 +64,12 @@ WebArchiveResource webArchiveMainResource(std::string_view bytes) {
     if (main == nullptr || plist_get_node_type(main) != PLIST_DICT) {
         throw DocumentError("webarchive: no main resource");
     }
-    plist_t data = plist_dict_get_item(main, "WebResourceData");
-    if (data == nullptr || plist_get_node_type(data) != PLIST_DATA) {
+    std::optional<std::string> data = itemBytes(main, "WebResourceData", PLIST_DATA);
+    if (!data) {
         throw DocumentError("webarchive: no resource data");
     }
     WebArchiveResource resource;
-    uint64_t length = 0;
-    const char* pointer = plist_get_data_ptr(data, &length);
-    if (pointer != nullptr) {
-        resource.data.assign(pointer, static_cast<size_t>(length));
-    }
+    resource.data = std::move(*data);
     resource.encodingName = stringItem(main, "WebResourceTextEncodingName");
     resource.url = stringItem(main, "WebResourceURL");
     plist_t subresources = plist_dict_get_item(root, "WebSubresources");
