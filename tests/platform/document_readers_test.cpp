@@ -724,29 +724,18 @@ TEST(HtmlStyleSheets, LinksResolveAgainstThePageAddress) {
 
 // ---- web archives -------------------------------------------------------------------------
 
-TEST(WebArchiveReader, MainResourceHtmlWithItsEncoding) {
-    const std::string html = "<p>caf\xE9 <b>bold</b></p>";
-    plist_t root = plist_new_dict();
-    plist_t main = plist_new_dict();
-    plist_dict_set_item(main, "WebResourceData", plist_new_data(html.data(), html.size()));
-    plist_dict_set_item(main, "WebResourceTextEncodingName", plist_new_string("ISO-8859-1"));
-    plist_dict_set_item(main, "WebResourceMIMEType", plist_new_string("text/html"));
-    plist_dict_set_item(root, "WebMainResource", main);
+namespace {
+
+// A property list in binary form; frees the list.
+std::string binaryPlist(plist_t root) {
     char* bin = nullptr;
     uint32_t length = 0;
     plist_to_bin(root, &bin, &length);
-    const std::string archive(bin, length);
+    const std::string bytes(bin, length);
     free(bin);
     plist_free(root);
-
-    const AttributedString text = readWebArchive(archive);
-    EXPECT_EQ(text.string(), "caf\xC3\xA9 bold\n");
-    EXPECT_EQ(textWhere(text, isBold), "bold");
-    EXPECT_THROW(readWebArchive("bplist00garbage"), DocumentError);
-    EXPECT_THROW(readWebArchive(""), DocumentError);
+    return bytes;
 }
-
-namespace {
 
 struct Subresource {
     std::string url, type, data;
@@ -768,16 +757,27 @@ std::string webArchive(const std::string& pageUrl, const std::string& html,
     for (const Subresource& r : subresources)
         plist_array_append_item(array, resource(r));
     plist_dict_set_item(root, "WebSubresources", array);
-    char* bin = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bin, &length);
-    const std::string archive(bin, length);
-    free(bin);
-    plist_free(root);
-    return archive;
+    return binaryPlist(root);
 }
 
 } // namespace
+
+TEST(WebArchiveReader, MainResourceHtmlWithItsEncoding) {
+    const std::string html = "<p>caf\xE9 <b>bold</b></p>";
+    plist_t root = plist_new_dict();
+    plist_t main = plist_new_dict();
+    plist_dict_set_item(main, "WebResourceData", plist_new_data(html.data(), html.size()));
+    plist_dict_set_item(main, "WebResourceTextEncodingName", plist_new_string("ISO-8859-1"));
+    plist_dict_set_item(main, "WebResourceMIMEType", plist_new_string("text/html"));
+    plist_dict_set_item(root, "WebMainResource", main);
+    const std::string archive = binaryPlist(root);
+
+    const AttributedString text = readWebArchive(archive);
+    EXPECT_EQ(text.string(), "caf\xC3\xA9 bold\n");
+    EXPECT_EQ(textWhere(text, isBold), "bold");
+    EXPECT_THROW(readWebArchive("bplist00garbage"), DocumentError);
+    EXPECT_THROW(readWebArchive(""), DocumentError);
+}
 
 TEST(WebArchiveReader, StyleSheetSubresourcesApplyWhereThePageLinksThem) {
     const std::string html =
