@@ -12,8 +12,6 @@
 
 namespace vrix {
 
-namespace {} // namespace
-
 std::optional<Color> parseCssColor(std::string_view value) {
     value = withoutAsciiBlanks(value);
     const std::string v = asciiLowered(value);
