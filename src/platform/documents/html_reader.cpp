@@ -16,6 +16,8 @@
 #include <gumbo.h>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vrix {
@@ -127,6 +129,27 @@ struct BoxEdges {
     std::optional<double> marginTop, paddingTop, marginBottom, paddingBottom;
     bool displayNone = false; // the element and all it holds are not shown
 };
+
+// The margin-* and padding-* properties of one side, and the edge each sets.
+template <class Edge> using EdgeNames = std::pair<std::string_view, Edge BoxEdges::*>;
+constexpr EdgeNames<double> sideEdges[] = {{"margin-left", &BoxEdges::marginLeft},
+                                           {"padding-left", &BoxEdges::paddingLeft},
+                                           {"margin-right", &BoxEdges::marginRight},
+                                           {"padding-right", &BoxEdges::paddingRight}};
+constexpr EdgeNames<std::optional<double>> spacingEdges[] = {
+    {"margin-top", &BoxEdges::marginTop},
+    {"padding-top", &BoxEdges::paddingTop},
+    {"margin-bottom", &BoxEdges::marginBottom},
+    {"padding-bottom", &BoxEdges::paddingBottom}};
+
+template <class Edge, size_t count>
+Edge BoxEdges::*edgeNamed(const EdgeNames<Edge> (&edges)[count], std::string_view property) {
+    for (const auto& [name, edge] : edges) {
+        if (name == property)
+            return edge;
+    }
+    return nullptr;
+}
 
 struct ListState {
     long counter = 0;
@@ -339,27 +362,12 @@ void HtmlReader::applyDeclaration(const CssDeclaration& d, const CharacterStyle&
         edges(box.marginTop, box.marginRight, box.marginBottom, box.marginLeft);
     } else if (property == "padding") {
         edges(box.paddingTop, box.paddingRight, box.paddingBottom, box.paddingLeft);
-    } else if (property == "margin-left" || property == "padding-left" ||
-               property == "margin-right" || property == "padding-right") {
-        if (auto points = length(value)) {
-            double* side = property == "margin-left"    ? &box.marginLeft
-                           : property == "padding-left" ? &box.paddingLeft
-                           : property == "margin-right" ? &box.marginRight
-                                                        : &box.paddingRight;
-            *side = *points;
-        }
-    } else if (property == "margin-top") {
+    } else if (auto edge = edgeNamed(sideEdges, property)) {
         if (auto points = length(value))
-            box.marginTop = points;
-    } else if (property == "margin-bottom") {
+            box.*edge = *points;
+    } else if (auto spacing = edgeNamed(spacingEdges, property)) {
         if (auto points = length(value))
-            box.marginBottom = points;
-    } else if (property == "padding-top") {
-        if (auto points = length(value))
-            box.paddingTop = points;
-    } else if (property == "padding-bottom") {
-        if (auto points = length(value))
-            box.paddingBottom = points;
+            box.*spacing = points;
     } else if (property == "text-indent") {
         if (auto points = length(value))
             block.textIndent = *points;
