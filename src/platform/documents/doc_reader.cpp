@@ -109,28 +109,13 @@ Indents levelIndents(const LVL& lvl) {
     for (size_t at = 0; grpprl != nullptr && at + 2 <= size;) {
         const unsigned sprm = grpprl[at] | (grpprl[at + 1] << 8);
         at += 2;
-        size_t operand = 0;
-        switch (sprm >> 13) {
-        case 0:
-        case 1:
-            operand = 1;
-            break;
-        case 2:
-        case 4:
-        case 5:
-            operand = 2;
-            break;
-        case 3:
-            operand = 4;
-            break;
-        case 7:
-            operand = 3;
-            break;
-        default: // variable: a length byte first
+        // The operand's size by the code's top bits; a variable one starts with its length.
+        const int fixed = wvSprmLen(static_cast<int>(sprm >> 13));
+        size_t operand = static_cast<size_t>(fixed);
+        if (fixed < 0) {
             if (at >= size || grpprl[at] == 255)
                 return indents;
             operand = 1 + grpprl[at];
-            break;
         }
         if (at + operand > size)
             break;
