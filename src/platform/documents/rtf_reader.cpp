@@ -149,6 +149,7 @@ private:
     void startDestination(Destination destination) { state().destination = destination; }
     GroupState& state() { return stack_.back(); }
     int currentCodepage() const;
+    int fontCodepage(int font) const; // the code page of a font's text; -1: the default font
     bool symbolFont(int font) const;
     CharacterStyle characterStyle() const;
     std::optional<ParagraphStyle> paragraphStyle() const;
@@ -374,8 +375,11 @@ AttributedString RtfReader::read() {
 }
 
 int RtfReader::currentCodepage() const {
-    const int font = stack_.back().font >= 0 ? stack_.back().font : defaultFont_;
-    auto found = fonts_.find(font);
+    return fontCodepage(stack_.back().font);
+}
+
+int RtfReader::fontCodepage(int font) const {
+    auto found = fonts_.find(font >= 0 ? font : defaultFont_);
     if (found != fonts_.end() && found->second.codepage != 0) {
         return found->second.codepage;
     }
@@ -735,12 +739,8 @@ void RtfReader::finishListLevel() {
             } else if (symbolFont(levelFont_)) {
                 appendUtf8(text, 0xF000 + unit.value);
             } else {
-                const auto found = fonts_.find(levelFont_ >= 0 ? levelFont_ : defaultFont_);
-                const int codepage = found != fonts_.end() && found->second.codepage != 0
-                                         ? found->second.codepage
-                                         : documentCodepage_;
                 const char byte = static_cast<char>(unit.value);
-                decoder_.decode(std::string_view(&byte, 1), codepage, text);
+                decoder_.decode(std::string_view(&byte, 1), fontCodepage(levelFont_), text);
             }
         }
     }
