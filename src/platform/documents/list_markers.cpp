@@ -51,11 +51,9 @@ std::string letters(long value) {
 std::string withinMarkerLength(std::string marker) {
     if (marker.size() <= maxListMarkerBytes)
         return marker;
-    size_t end = maxListMarkerBytes;
-    while (end > 0 && (static_cast<unsigned char>(marker[end]) & 0xC0) == 0x80)
-        --end;
-    marker.resize(end);
-    return marker;
+    std::string cut;
+    appendWithinMarkerLength(cut, marker);
+    return cut;
 }
 
 std::string upper(std::string text) {
@@ -102,6 +100,16 @@ std::string visibleBullet(std::string_view stored) {
         return "\u25E6";
     }
     return std::string(stored);
+}
+
+void appendWithinMarkerLength(std::string& marker, std::string_view utf8) {
+    if (marker.size() >= maxListMarkerBytes)
+        return;
+    size_t take = std::min(utf8.size(), maxListMarkerBytes - marker.size());
+    while (take < utf8.size() && take > 0 &&
+           (static_cast<unsigned char>(utf8[take]) & 0xC0) == 0x80)
+        --take;
+    marker.append(utf8.substr(0, take));
 }
 
 NumberFormat wordNumberFormat(int code) {

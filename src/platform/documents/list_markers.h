@@ -36,6 +36,10 @@ using ListLevelFormats = std::array<ListLevelFormat, 9>;
 // every item of a small hostile document a large piece of text.
 inline constexpr size_t maxListMarkerBytes = 256;
 
+// Appends as many whole characters of `utf8` as keep `marker` within maxListMarkerBytes: a
+// marker's text as written is kept no longer than a counted one.
+void appendWithinMarkerLength(std::string& marker, std::string_view utf8);
+
 // The counters of one list, numbered as Word numbers: an item continues the count of its level
 // through the whole list, and ends the counts of the levels below it.
 class ListCounters {

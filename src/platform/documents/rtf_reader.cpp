@@ -38,23 +38,6 @@ enum class Destination {
     numberingAfter,
 };
 
-// The longest list marker text kept as written (\listtext, \pntxtb, \pntxta).
-constexpr size_t maxMarkerTextBytes = 256;
-
-// Appends as many whole characters of `utf8` as fit within maxMarkerTextBytes: the text before
-// and after an old-style number is part of every paragraph state, copied at each group.
-void appendMarkerText(std::string& to, std::string_view utf8) {
-    if (to.size() >= maxMarkerTextBytes) {
-        return;
-    }
-    size_t take = std::min(utf8.size(), maxMarkerTextBytes - to.size());
-    while (take < utf8.size() && take > 0 &&
-           (static_cast<unsigned char>(utf8[take]) & 0xC0) == 0x80) {
-        --take;
-    }
-    to.append(utf8.substr(0, take));
-}
-
 bool inListTable(Destination d) {
     return d >= Destination::listTable && d <= Destination::overrideLevel;
 }
@@ -576,13 +559,15 @@ void RtfReader::emit(std::string_view utf8) {
     case Destination::text:
         break;
     case Destination::listMarker:
-        appendMarkerText(markerText_, utf8);
+        appendWithinMarkerLength(markerText_, utf8);
         markerStyle_ = characterStyle();
         markerInSymbolFont_ = symbolFont(state().font);
         return;
     case Destination::numberingBefore:
     case Destination::numberingAfter:
-        appendMarkerText(numberingText_, utf8);
+        // Kept short: the texts around an old-style number are part of every paragraph state,
+        // copied at each group.
+        appendWithinMarkerLength(numberingText_, utf8);
         return;
     default:
         return;
