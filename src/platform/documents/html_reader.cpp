@@ -622,8 +622,8 @@ void HtmlReader::walk(const GumboNode* node, CharacterStyle style, BlockState bl
                     if (d.property == "content")
                         content = d.value;
                 }
-                if (content && asciiLowered(*content) != "none" &&
-                    asciiLowered(*content) != "normal") {
+                const std::string keyword = content ? asciiLowered(*content) : std::string();
+                if (content && keyword != "none" && keyword != "normal") {
                     std::string generated(
                         withoutAsciiBlanks(cssGeneratedContent(*content, counter)));
                     if (!generated.empty())
