@@ -1,7 +1,7 @@
 #include "platform/documents/css_style_sheet.h"
 
 #include "platform/documents/ascii_text.h"
-#include "platform/text/utf8.h"
+#include "platform/documents/css_values.h"
 
 #include <algorithm>
 #include <cctype>
@@ -111,22 +111,7 @@ std::string readName(std::string_view s, size_t& i) {
     std::string name;
     while (i < s.size()) {
         if (s[i] == '\\' && i + 1 < s.size()) {
-            ++i;
-            size_t digits = 0;
-            char32_t value = 0;
-            while (digits < 6 && i < s.size() && std::isxdigit(static_cast<unsigned char>(s[i]))) {
-                const char h = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
-                value = value * 16 + static_cast<char32_t>(h <= '9' ? h - '0' : h - 'a' + 10);
-                ++digits;
-                ++i;
-            }
-            if (digits > 0) {
-                appendUtf8(name, value == 0 ? 0xFFFD : value);
-                if (i < s.size() && isAsciiBlank(s[i]))
-                    ++i;
-            } else {
-                name.push_back(s[i++]);
-            }
+            appendCssEscape(s, i, name);
         } else if (isNameCharacter(s[i])) {
             name.push_back(s[i++]);
         } else {

@@ -129,6 +129,25 @@ std::optional<double> parseCssLength(std::string_view value, double fontSize, do
     return std::nullopt;
 }
 
+void appendCssEscape(std::string_view s, size_t& i, std::string& out) {
+    ++i;
+    size_t digits = 0;
+    char32_t code = 0;
+    while (digits < 6 && i < s.size() && std::isxdigit(static_cast<unsigned char>(s[i]))) {
+        const char h = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+        code = code * 16 + static_cast<char32_t>(h <= '9' ? h - '0' : h - 'a' + 10);
+        ++digits;
+        ++i;
+    }
+    if (digits == 0) {
+        out.push_back(s[i++]);
+        return;
+    }
+    appendUtf8(out, code == 0 ? 0xFFFD : code);
+    if (i < s.size() && isAsciiBlank(s[i]))
+        ++i;
+}
+
 // The values of a shorthand (margin, padding, font), split at blanks outside quotes.
 std::vector<std::string_view> splitCssValues(std::string_view value) {
     std::vector<std::string_view> parts;
@@ -266,26 +285,10 @@ std::string cssGeneratedContent(std::string_view value, long counter) {
         if (c == '"' || c == '\'') {
             ++i;
             while (i < value.size() && value[i] != c && !full()) {
-                if (value[i] == '\\' && i + 1 < value.size()) {
-                    ++i;
-                    size_t digits = 0;
-                    char32_t code = 0;
-                    while (digits < 6 && i < value.size() &&
-                           std::isxdigit(static_cast<unsigned char>(value[i]))) {
-                        const char h =
-                            static_cast<char>(std::tolower(static_cast<unsigned char>(value[i])));
-                        code = code * 16 + static_cast<char32_t>(h <= '9' ? h - '0' : h - 'a' + 10);
-                        ++digits;
-                        ++i;
-                    }
-                    if (digits > 0) {
-                        appendUtf8(out, code == 0 ? 0xFFFD : code);
-                        if (i < value.size() && value[i] == ' ')
-                            ++i;
-                        continue;
-                    }
-                }
-                out.push_back(value[i++]);
+                if (value[i] == '\\' && i + 1 < value.size())
+                    appendCssEscape(value, i, out);
+                else
+                    out.push_back(value[i++]);
             }
             ++i;
         } else if (asciiLowered(value.substr(i, 8)) == "counter(" ||

@@ -20,6 +20,10 @@ std::optional<double> parseCssFontSize(std::string_view value, double parentSize
 // A length in points (fontSize resolves em, rootSize rem); nothing for percentages and what is
 // unreadable.
 std::optional<double> parseCssLength(std::string_view value, double fontSize, double rootSize);
+// A CSS escape, its backslash at s[i] with a character after it: up to six hex digits (and one
+// blank ending them) as the character they number, zero as U+FFFD, or else the next character
+// as itself. Appends it to `out` and moves i past it.
+void appendCssEscape(std::string_view s, std::size_t& i, std::string& out);
 // The values of a shorthand (margin, padding, font), split at blanks outside quotes.
 std::vector<std::string_view> splitCssValues(std::string_view value);
 // The first family of a font-family list, unquoted; generic families in lower case.
