@@ -13,17 +13,16 @@
 #include "engine/convert_file.h"
 #include "engine/media_fixtures.h"
 #include "engine/merge_pdf.h"
+#include "support/child_process.h"
 #include "support/conversion_fixtures.h"
 #include "support/image_fixtures.h"
 
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vrix;
@@ -31,68 +30,35 @@ using namespace vrix::fixtures;
 
 namespace {
 
+std::string failureLine(const ConversionError& error) {
+    return "error " + std::to_string(static_cast<int>(error.kind())) + ": " +
+           error.errorDescription();
+}
+
 // Runs `work` in a child process and returns the line it reports. In the child no file can grow
 // past `fileSizeLimit` bytes when one is given, and the temporary folder is `temporary`.
 std::string inChild(const std::function<std::string()>& work, std::optional<rlim_t> fileSizeLimit,
                     const fs::path& temporary) {
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(report[0]);
+    const vrix::testing::ChildReport report = vrix::testing::runInChild([&]() -> std::string {
         ::setenv("TMPDIR", temporary.c_str(), 1);
         if (fileSizeLimit) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{*fileSizeLimit, *fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        std::string line;
         try {
-            line = work();
+            return work();
         } catch (const ConversionError& error) {
-            line = "error " + std::to_string(static_cast<int>(error.kind())) + ": " +
-                   error.errorDescription();
+            return failureLine(error);
         } catch (const std::exception& error) {
-            line = std::string("exception: ") + error.what();
+            return std::string("exception: ") + error.what();
         } catch (...) {
-            line = "exception of an unknown type";
+            return "exception of an unknown type";
         }
-        std::string_view left = line;
-        while (!left.empty()) {
-            const ssize_t written = ::write(report[1], left.data(), left.size());
-            if (written <= 0)
-                break;
-            left.remove_prefix(static_cast<std::size_t>(written));
-        }
-        std::_Exit(0);
-    }
-    ::close(report[1]);
-    if (child < 0) {
-        ::close(report[0]);
-        return "no child";
-    }
-    std::string line;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        line.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(report[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child ended abnormally (" + std::to_string(status) + "): " + line;
-    return line;
-}
-
-std::string failureLine(const ConversionError& error) {
-    return "error " + std::to_string(static_cast<int>(error.kind())) + ": " +
-           error.errorDescription();
+    });
+    if (!report.ended)
+        return "child ended abnormally (" + std::to_string(report.status) + "): " + report.text;
+    return report.text;
 }
 
 // The sources, made in a child so that this process starts no library.

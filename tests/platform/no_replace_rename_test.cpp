@@ -6,11 +6,11 @@
 // ours is left behind either way.
 
 #include "platform/files/no_replace_rename.h"
+#include "support/child_process.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,7 +23,6 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -121,37 +120,11 @@ bool actLike(const FileSystem& system) {
 // found wrong, one line each, or "no seccomp" when calls cannot be filtered here.
 std::string inChild(const FileSystem& system, const Folder& folder,
                     const std::function<std::string(const Folder&)>& work) {
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return "no pipe\n";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(report[0]);
-        const std::string faults = actLike(system) ? work(folder) : "no seccomp\n";
-        const ssize_t written = ::write(report[1], faults.data(), faults.size());
-        std::_Exit(written == static_cast<ssize_t>(faults.size()) ? 0 : 1);
-    }
-    ::close(report[1]);
-    if (child < 0) {
-        ::close(report[0]);
-        return "no child\n";
-    }
-    std::string faults;
-    char buffer[1024];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        faults.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(report[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        faults += "the child ended abnormally: " + std::to_string(status) + "\n";
-    return faults;
+    const vrix::testing::ChildReport report = vrix::testing::runInChild(
+        [&] { return actLike(system) ? work(folder) : std::string("no seccomp\n"); });
+    if (!report.ended)
+        return report.text + "the child ended abnormally: " + std::to_string(report.status) + "\n";
+    return report.text;
 }
 
 // The renames of a finished file and of a finished folder onto a taken name, then onto a free
