@@ -7,6 +7,7 @@
 
 #include "platform/files/no_replace_rename.h"
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -30,25 +31,7 @@ using namespace vrix;
 
 namespace {
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "vrix-no-replace-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
+using Folder = vrix::fixtures::TempDir;
 
 void writeFile(const fs::path& location, const std::string& text) {
     std::ofstream(location, std::ios::binary) << text;
@@ -174,7 +157,6 @@ TEST(NoReplaceRenameTest, NeverReplacesOnFileSystemsLackingTheFlagOrLinks) {
     for (const FileSystem& system : fileSystems) {
         SCOPED_TRACE(system.what);
         const Folder folder;
-        ASSERT_FALSE(folder.path().empty());
         const std::string faults = inChild(system, folder, renameEverything);
         if (faults == "no seccomp\n")
             GTEST_SKIP() << "system calls cannot be filtered here";
@@ -188,7 +170,6 @@ TEST(NoReplaceRenameTest, NeverReplacesOnFileSystemsLackingTheFlagOrLinks) {
 TEST(NoReplaceRenameTest, AFileSystemThatNeverRenamesOverANameFailsWithoutLeavingAnything) {
     const FileSystem refusing{"refusing to replace", EINVAL, EPERM, EEXIST};
     const Folder folder;
-    ASSERT_FALSE(folder.path().empty());
     const std::string faults = inChild(refusing, folder, [](const Folder& in) {
         std::string found;
         writeFile(in / ".Foto.jpg.staged", "new");

@@ -4,6 +4,7 @@
 // serial device resets the board behind it. Checked by watching the pipe for any opening.
 
 #include "platform/files/regular_file.h"
+#include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -20,24 +21,7 @@ using namespace vrix;
 
 namespace {
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "vrix-regular-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
+using Folder = vrix::fixtures::TempDir;
 
 // Counts the openings of one file, by anyone, since the last call.
 class Openings {

@@ -4,6 +4,8 @@
 
 #define POINTERHOLDER_TRANSITION 4
 
+#include "support/temp_dir.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cstdio>
@@ -23,25 +25,6 @@
 namespace vrix::fixtures {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() /
-                ("vrix-pdf-" + std::to_string(random()) + "-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
 
 inline void writeFile(const fs::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary);
