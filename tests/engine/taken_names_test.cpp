@@ -15,8 +15,10 @@
 #include "platform/lifetime/staging_registry.h"
 #include "support/conversion_fixtures.h"
 
+#include <cstddef>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -76,6 +78,11 @@ private:
     bool stagingListed_ = false;
 };
 
+// The ways of renaming without replacing: the kernel's flag, and the fallbacks for file systems
+// without it.
+constexpr NoReplaceMethod everyMethod[] = {NoReplaceMethod::kernelFlag, NoReplaceMethod::hardLink,
+                                           NoReplaceMethod::claimedName};
+
 using Run = std::function<std::vector<fs::path>(const ConversionSettings&)>;
 
 Run converting(const std::string& name, OutputFormat format, long long maxKB = 0) {
@@ -133,14 +140,22 @@ protected:
         PathReservations::shared().clear();
     }
 
+    // The finished file waiting for its rename was listed for a quit to remove, and nothing
+    // staged stays behind: no hidden file in the output folder, nothing still listed.
+    void expectNothingStagedLeft(const NameTakenMeanwhile& meanwhile) const {
+        for (const auto& entry : fs::directory_iterator(out.path()))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+        EXPECT_TRUE(meanwhile.stagingListed());
+        EXPECT_TRUE(listedStagingForTesting().empty());
+    }
+
     TempDir out;
     ConversionSettings settings;
 };
 
 TEST_F(TakenNamesTest, TheNumberedPolicyTakesTheNextNumberAndKeepsTheUsersFile) {
     settings.output.conflict = ConflictPolicy::rename;
-    for (NoReplaceMethod method :
-         {NoReplaceMethod::kernelFlag, NoReplaceMethod::hardLink, NoReplaceMethod::claimedName}) {
+    for (NoReplaceMethod method : everyMethod) {
         useNoReplaceMethodForTesting(method);
         for (const OutputKind& kind : outputKinds()) {
             SCOPED_TRACE(std::string(kind.what) + ", method " + std::to_string(int(method)));
@@ -155,15 +170,10 @@ TEST_F(TakenNamesTest, TheNumberedPolicyTakesTheNextNumberAndKeepsTheUsersFile) 
                 EXPECT_TRUE(fs::is_regular_file(output)) << output;
                 EXPECT_GT(fs::file_size(output), userText.size()) << output;
             }
-            // Nothing hidden stays behind, and nothing but the outputs and the user's file.
-            std::size_t entries = 0;
-            for (const auto& entry : fs::directory_iterator(out.path())) {
-                EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
-                ++entries;
-            }
-            EXPECT_EQ(entries, written.size() + 1);
-            EXPECT_TRUE(meanwhile.stagingListed());
-            EXPECT_TRUE(listedStagingForTesting().empty());
+            // Nothing but the outputs and the user's file.
+            EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()),
+                      static_cast<std::ptrdiff_t>(written.size() + 1));
+            expectNothingStagedLeft(meanwhile);
         }
     }
 }
@@ -182,10 +192,7 @@ TEST_F(TakenNamesTest, TheSkipPolicyEndsSkippedNamingTheFile) {
                       ConversionError::skipped("Esiste già \u201C" + kind.plainName + "\u201D"));
         }
         EXPECT_EQ(readFile(out / kind.plainName), userText);
-        for (const auto& entry : fs::directory_iterator(out.path()))
-            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
-        EXPECT_TRUE(meanwhile.stagingListed());
-        EXPECT_TRUE(listedStagingForTesting().empty());
+        expectNothingStagedLeft(meanwhile);
     }
 }
 
@@ -220,8 +227,7 @@ TEST_F(TakenNamesTest, ANumberedNameIsNeverReplacedEvenWhenOverwriting) {
 // Without the kernel's flag a name is taken by a hard link or by claiming it with an empty
 // placeholder first; either way a file or folder already there is never replaced.
 TEST_F(TakenNamesTest, RenamingWithoutTheKernelsFlagNeverReplaces) {
-    for (NoReplaceMethod method :
-         {NoReplaceMethod::kernelFlag, NoReplaceMethod::hardLink, NoReplaceMethod::claimedName}) {
+    for (NoReplaceMethod method : everyMethod) {
         SCOPED_TRACE(static_cast<int>(method));
         useNoReplaceMethodForTesting(method);
         startOver();
@@ -251,8 +257,7 @@ TEST_F(TakenNamesTest, RenamingWithoutTheKernelsFlagNeverReplaces) {
 
 // Clean copies number past names on disk by the same renames.
 TEST_F(TakenNamesTest, CleanCopiesNumberPastTakenNamesWithEveryMethod) {
-    for (NoReplaceMethod method :
-         {NoReplaceMethod::kernelFlag, NoReplaceMethod::hardLink, NoReplaceMethod::claimedName}) {
+    for (NoReplaceMethod method : everyMethod) {
         SCOPED_TRACE(static_cast<int>(method));
         useNoReplaceMethodForTesting(method);
         startOver();
