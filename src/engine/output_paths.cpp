@@ -71,14 +71,14 @@ std::string trimmed(const std::string& text) {
     return std::string(view);
 }
 
+} // namespace
+
 fs::path withExtension(const fs::path& folder, const std::string& name,
                        std::string_view extension) {
     if (extension.empty())
         return folder / name;
     return folder / (name + "." + std::string(extension));
 }
-
-} // namespace
 
 fs::path withoutTrailingSeparators(const fs::path& location) {
     std::string text = location.string();

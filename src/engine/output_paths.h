@@ -25,6 +25,10 @@ std::filesystem::path withoutTrailingSeparators(const std::filesystem::path& loc
 // is checked, otherwise (missing, or a plain file) its parent folder, which must exist.
 bool isWritable(const std::filesystem::path& location);
 
+// "<name>.<extension>" in the folder, or just "<name>" when there is no extension.
+std::filesystem::path withExtension(const std::filesystem::path& folder, const std::string& name,
+                                    std::string_view extension);
+
 // The folder the outputs of this source go to, created when missing. Throws ConversionError
 // noAccess, noDestination or cannotWrite.
 std::filesystem::path outputFolder(const std::filesystem::path& source,

@@ -32,11 +32,6 @@ void runHook(const fs::path& location) {
         copy(location);
 }
 
-fs::path plainName(const fs::path& folder, const std::string& baseName,
-                   const std::string& extension) {
-    return extension.empty() ? folder / baseName : folder / (baseName + "." + extension);
-}
-
 } // namespace
 
 OutputTarget::OutputTarget(fs::path folder, std::string baseName, std::string_view extension,
@@ -47,7 +42,7 @@ OutputTarget::OutputTarget(fs::path folder, std::string baseName, std::string_vi
         PathReservations::shared().reserve(folder_, baseName_, extension_, source_, policy_);
     // Overwriting is what the user chose for the name asked for; a numbered name was free.
     replaces_ = policy_ == ConflictPolicy::overwrite &&
-                location_ == plainName(folder_, baseName_, extension_);
+                location_ == withExtension(folder_, baseName_, extension_);
 }
 
 void OutputTarget::takeNextNumber() {
