@@ -2,11 +2,11 @@
 // and what a record of an ended run lists removed only where it is still ours.
 #include "platform/lifetime/staging_registry.h"
 #include "platform/lifetime/stop_signal.h"
+#include "support/temp_dir.h"
 
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <random>
 #include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
@@ -18,16 +18,9 @@ namespace fs = std::filesystem;
 
 class StagingRegistryTest : public ::testing::Test {
 protected:
-    StagingRegistryTest() {
-        std::random_device random;
-        root_ = fs::temp_directory_path() / ("vrix-staging-test-" + std::to_string(random()));
-        fs::create_directories(root_);
-    }
     ~StagingRegistryTest() override {
         removeListedStaging(); // also closes a record the test kept
         clearStopForTesting();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
     }
 
     fs::path file(const std::string& name, const std::string& bytes = "dati") const {
@@ -48,7 +41,7 @@ protected:
         return found;
     }
 
-    fs::path root_;
+    fixtures::TempDir root_;
 };
 
 std::string readAll(const fs::path& path) {
