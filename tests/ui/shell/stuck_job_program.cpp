@@ -33,8 +33,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace vrix;
 
@@ -101,6 +103,15 @@ bool scratchFolderHasAPage() {
     return false;
 }
 
+// The real work hangs at a check of the stop, off the window's thread, once it is midway.
+void hangRealWorkOnceMidway(std::function<bool()> midway) {
+    requestStopWhenForTesting([midway = std::move(midway)] {
+        if (QThread::currentThread() != qApp->thread() && midway())
+            hangForEver();
+        return false;
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -118,19 +129,10 @@ int main(int argc, char* argv[]) {
         setJobRunnerForTesting(&stuckJob);
     if (stuck == QLatin1String("read"))
         setJobRunnerForTesting(&stuckReader);
-    // The real work hangs at a check of the stop, off the window's thread, once it is midway.
     if (stuck == QLatin1String("clean"))
-        requestStopWhenForTesting([folder] {
-            if (QThread::currentThread() != qApp->thread() && hiddenFileHasData(folder))
-                hangForEver();
-            return false;
-        });
+        hangRealWorkOnceMidway([folder] { return hiddenFileHasData(folder); });
     if (stuck == QLatin1String("merge"))
-        requestStopWhenForTesting([] {
-            if (QThread::currentThread() != qApp->thread() && scratchFolderHasAPage())
-                hangForEver();
-            return false;
-        });
+        hangRealWorkOnceMidway(scratchFolderHasAPage);
     if (stuck == QLatin1String("sound"))
         setSoundPlayerForTesting([](const char*) { hangForEver(); });
     const bool start = stuck == QLatin1String("start");
