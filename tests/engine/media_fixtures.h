@@ -50,7 +50,10 @@ inline bool runFFmpeg(const std::string& arguments) {
 }
 
 inline std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + string once inlined.
+    std::string text = "'";
+    text.append(path.string()).push_back('\'');
+    return text;
 }
 
 // Video test pattern with an optional 440 Hz stereo tone, H.264 + AAC unless told otherwise.
